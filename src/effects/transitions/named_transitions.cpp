@@ -324,9 +324,10 @@ int DrawScrollTransition(const TransitionDrawArea& request, int direction, int m
   const bool fade = mode >= 3;
   auto blend = LibraryRoutine<BlendRoutine>(kLibBlend);
   if (fade && !blend) return kNamedDrawFailed;
-  // A picture shifted by offset along the axis, cut to the area.
-  auto draw = [&](const ImageSurface* picture, int32_t px, int32_t py, int64_t offset, bool faded) {
-    const int64_t from = std::max<int64_t>(0, -offset), to = std::min(extent, extent - offset);
+  // A picture shifted by offset along the axis, cut to the span lo to hi of the area.
+  auto draw = [&](const ImageSurface* picture, int32_t px, int32_t py, int64_t offset, bool faded,
+                  int64_t lo, int64_t hi) {
+    const int64_t from = std::max<int64_t>(0, lo - offset), to = std::min(extent, hi - offset);
     if (from >= to) return true;
     const int32_t cut = int32_t(to - from), at = int32_t(from + offset);
     const int32_t sx = px + (vertical ? 0 : int32_t(from)),
@@ -342,12 +343,22 @@ int DrawScrollTransition(const TransitionDrawArea& request, int direction, int m
                  0) == 0;
   };
   bool ok = true;
-  if (oldMoves && !newMoves) {
-    ok = draw(a.newImage, a.newX, a.newY, 0, false) &&
-         draw(a.oldImage, a.oldX, a.oldY, oldOffset, fade);
+  if (oldMoves && newMoves) {
+    ok = draw(a.oldImage, a.oldX, a.oldY, oldOffset, false, 0, extent) &&
+         draw(a.newImage, a.newX, a.newY, newOffset, fade, 0, extent);
   } else {
-    ok = draw(a.oldImage, a.oldX, a.oldY, oldMoves ? oldOffset : 0, false) &&
-         draw(a.newImage, a.newX, a.newY, newOffset, fade);
+    const ImageSurface* still = oldMoves ? a.newImage : a.oldImage;
+    const ImageSurface* moving = oldMoves ? a.oldImage : a.newImage;
+    const int32_t stillX = oldMoves ? a.newX : a.oldX, stillY = oldMoves ? a.newY : a.oldY;
+    const int32_t movingX = oldMoves ? a.oldX : a.newX, movingY = oldMoves ? a.oldY : a.newY;
+    const int64_t offset = oldMoves ? oldOffset : newOffset;
+    // The still picture is copied only where the moving one leaves it showing: a faded one shows
+    // it everywhere, an opaque one covers its own span.
+    const int64_t coverLo = fade ? 0 : std::clamp<int64_t>(offset, 0, extent);
+    const int64_t coverHi = fade ? 0 : std::clamp<int64_t>(extent + offset, coverLo, extent);
+    ok = draw(still, stillX, stillY, 0, false, 0, coverLo) &&
+         draw(still, stillX, stillY, 0, false, coverHi, extent) &&
+         draw(moving, movingX, movingY, offset, fade, 0, extent);
   }
   Done(a);
   return ok ? kNamedDrawDone : kNamedDrawFailed;

@@ -112,6 +112,15 @@ TEST_F(NamedTransitionTest, EachDrawTakesTheRightSourcePixels) {
       // Scroll right by 10, pushing: the new picture's right part enters at the left.
       {"scroll push", [&] { return DrawScrollTransition(Area(), 0, 2, 10, 0); },
        [&](int x, int y) { return x < 10 ? New(x + kW - 10, y) : Old(x - 10, y); }},
+      // The still picture shows beside the moving one, and under it where that one is faded.
+      {"scroll slide in", [&] { return DrawScrollTransition(Area(), 0, 0, 10, 0); },
+       [&](int x, int y) { return x < 10 ? New(x + kW - 10, y) : Old(x, y); }},
+      {"scroll slide out down", [&] { return DrawScrollTransition(Area(), 1, 1, 6, 0); },
+       [&](int x, int y) { return y < 6 ? New(x, y) : Old(x, y - 6); }},
+      {"scroll faded in", [&] { return DrawScrollTransition(Area(), 0, 3, 10, 100); },
+       [&](int x, int y) {
+         return x < 10 ? CrossOf(Old(x, y), New(x + kW - 10, y), 100) : Old(x, y);
+       }},
       // The wave cross-blends its rows shifted and fills the gap.
       {"wave", [&] { return DrawWaveTransition(Area(), wave); },
        [&](int x, int y) {
