@@ -124,7 +124,7 @@ int32_t ScrollTransition::ProgressAt(uint32_t elapsedMs) {
 }
 
 int ScrollTransition::Draw(const FilterDrawRequest& request) {
-  return DrawScrollTransition(request, direction_, mode_, progress_, fadeLevel_);
+  return DrawScrollTransition(request, direction_, mode_, progress_, fadeLevel_, distance_);
 }
 
 uint32_t WaveGapColor(uint32_t a, uint32_t b, int level) {

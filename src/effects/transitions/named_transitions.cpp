@@ -309,31 +309,47 @@ int DrawRotaxisTransition(const TransitionDrawArea& request, int32_t p, int axis
 }
 
 int DrawScrollTransition(const TransitionDrawArea& request, int direction, int mode,
-                         int32_t position, int fadeLevel) {
-  if (direction < 0 || direction >= kScrollDirections || mode < 0 || mode >= kScrollModes) {
+                         int32_t position, int fadeLevel, int32_t distance) {
+  if (direction < 0 || direction >= kScrollDirections || mode < 0 || mode >= kScrollModes ||
+      distance < 0) {
     return kNamedDrawBadArgument;
   }
   TransitionDrawArea a = request;
   if (int code = Prepare(a, true); code != kContinue) return code;
   const bool vertical = direction == 1 || direction == 3;
+  // The area may be one band of the picture: offsets are along the whole picture, and the area's
+  // span from start to start + extent is what is drawn of it.
   const int64_t extent = vertical ? a.height : a.width;
-  const int64_t pos = std::clamp<int64_t>(position, 0, extent);
+  const int64_t start = vertical ? a.areaY : a.areaX;
+  const int64_t pos = std::clamp<int64_t>(position, 0, distance);
   const int64_t oldOffset = direction < 2 ? pos : -pos;
-  const int64_t newOffset = direction < 2 ? pos - extent : extent - pos;
+  const int64_t newOffset = direction < 2 ? pos - distance : distance - pos;
   const bool newMoves = mode != 1 && mode != 4, oldMoves = mode == 1 || mode == 2 || mode == 4;
   const bool fade = mode >= 3;
   auto blend = LibraryRoutine<BlendRoutine>(kLibBlend);
   if (fade && !blend) return kNamedDrawFailed;
-  // A picture shifted by offset along the axis, cut to the span lo to hi of the area.
+  struct Span {
+    int64_t from, to;
+  };
+  // Where in the area a picture shifted by offset lands: its own length along the axis, and no
+  // row or column its surface lacks (at the area's corner p in it).
+  auto covered = [&](const ImageSurface* picture, int32_t p, int64_t offset) {
+    const int64_t size = vertical ? picture->GetHeight() : picture->GetWidth();
+    const int64_t from = std::max({int64_t{0}, offset - start, offset - p});
+    const int64_t to = std::min({extent, distance + offset - start, size + offset - p});
+    return Span{from, std::max(from, to)};
+  };
+  // A picture shifted by offset, cut to the span lo to hi of the area.
   auto draw = [&](const ImageSurface* picture, int32_t px, int32_t py, int64_t offset, bool faded,
-                  int64_t lo, int64_t hi) {
-    const int64_t from = std::max<int64_t>(0, lo - offset), to = std::min(extent, hi - offset);
+                  Span cut) {
+    const Span lands = covered(picture, vertical ? py : px, offset);
+    const int64_t from = std::max(cut.from, lands.from), to = std::min(cut.to, lands.to);
     if (from >= to) return true;
-    const int32_t cut = int32_t(to - from), at = int32_t(from + offset);
-    const int32_t sx = px + (vertical ? 0 : int32_t(from)),
-                  sy = py + (vertical ? int32_t(from) : 0);
+    const int32_t count = int32_t(to - from), at = int32_t(from);
+    const int32_t sx = px + (vertical ? 0 : int32_t(from - offset)),
+                  sy = py + (vertical ? int32_t(from - offset) : 0);
     const int32_t tx = a.targetX + (vertical ? 0 : at), ty = a.targetY + (vertical ? at : 0);
-    const int32_t w = vertical ? a.width : cut, h = vertical ? cut : a.height;
+    const int32_t w = vertical ? a.width : count, h = vertical ? count : a.height;
     if (!faded) {
       CopyRows(a, picture, sx, sy, tx, ty, w, h);
       return true;
@@ -342,10 +358,11 @@ int DrawScrollTransition(const TransitionDrawArea& request, int direction, int m
     return blend(a.target, picture, tx, ty, &r, LibraryOperation(kLibOpacity), fadeLevel & 0xFF,
                  0) == 0;
   };
+  const Span whole{0, extent};
   bool ok = true;
   if (oldMoves && newMoves) {
-    ok = draw(a.oldImage, a.oldX, a.oldY, oldOffset, false, 0, extent) &&
-         draw(a.newImage, a.newX, a.newY, newOffset, fade, 0, extent);
+    ok = draw(a.oldImage, a.oldX, a.oldY, oldOffset, false, whole) &&
+         draw(a.newImage, a.newX, a.newY, newOffset, fade, whole);
   } else {
     const ImageSurface* still = oldMoves ? a.newImage : a.oldImage;
     const ImageSurface* moving = oldMoves ? a.oldImage : a.newImage;
@@ -354,11 +371,10 @@ int DrawScrollTransition(const TransitionDrawArea& request, int direction, int m
     const int64_t offset = oldMoves ? oldOffset : newOffset;
     // The still picture is copied only where the moving one leaves it showing: a faded one shows
     // it everywhere, an opaque one covers its own span.
-    const int64_t coverLo = fade ? 0 : std::clamp<int64_t>(offset, 0, extent);
-    const int64_t coverHi = fade ? 0 : std::clamp<int64_t>(extent + offset, coverLo, extent);
-    ok = draw(still, stillX, stillY, 0, false, 0, coverLo) &&
-         draw(still, stillX, stillY, 0, false, coverHi, extent) &&
-         draw(moving, movingX, movingY, offset, fade, 0, extent);
+    const Span cover = fade ? Span{0, 0} : covered(moving, vertical ? movingY : movingX, offset);
+    ok = draw(still, stillX, stillY, 0, false, {0, cover.from}) &&
+         draw(still, stillX, stillY, 0, false, {cover.to, extent}) &&
+         draw(moving, movingX, movingY, offset, fade, whole);
   }
   Done(a);
   return ok ? kNamedDrawDone : kNamedDrawFailed;

@@ -68,9 +68,11 @@ bool DrawsWholeArea(const TransitionDrawArea& area, bool needsNew);
 constexpr int kScrollDirections = 4;
 constexpr int kScrollModes = 5;
 // direction 0 right, 1 down, 2 left, 3 up; mode 0 the new slides in, 1 the old slides out, 2
-// both (push), 3 and 4 as 0 and 1 with the moving picture faded at fadeLevel. position: pixels.
+// both (push), 3 and 4 as 0 and 1 with the moving picture faded at fadeLevel. position: pixels,
+// 0 to distance, the picture's length along the direction; the area is the part of the picture
+// from its area x and y (a band of rows, say).
 [[nodiscard]] int DrawScrollTransition(const TransitionDrawArea& area, int direction, int mode,
-                                       int32_t position, int fadeLevel);
+                                       int32_t position, int fadeLevel, int32_t distance);
 
 // One frame of the wave: the cross-blend level, the rows' amplitude (pixels), the sine step from
 // row to row and the first row's phase (both in 512ths of a sine step), and the gap colour.

@@ -80,6 +80,27 @@ class NamedTransitionTest : public FilterEffectRig {
       }
     }
   }
+  // The scroll drawn as a layer draws it, in bands of 8 rows (the last one shorter).
+  int ScrollInBands(int direction, int mode, int32_t position) {
+    for (int32_t top = 0; top < kH; top += 8) {
+      const TransitionDrawArea band{0,
+                                    top,
+                                    kW,
+                                    std::min(8, kH - top),
+                                    target.get(),
+                                    4,
+                                    4 + top,
+                                    oldImage.get(),
+                                    0,
+                                    top,
+                                    newImage.get(),
+                                    0,
+                                    top};
+      if (int code = DrawScrollTransition(band, direction, mode, position, 0, kH); code != 0)
+        return code;
+    }
+    return 0;
+  }
   uint32_t Old(int32_t x, int32_t y) const { return PixelAt(*oldImage, x, y); }
   uint32_t New(int32_t x, int32_t y) const { return PixelAt(*newImage, x, y); }
 
@@ -110,14 +131,19 @@ TEST_F(NamedTransitionTest, EachDrawTakesTheRightSourcePixels) {
       {"mosaic", [&] { return DrawMosaicTransition(Area(), 11, 16, 4, false); },
        [&](int x, int y) { return New(block(x, 3, 5), block(y, 2, 5)); }},
       // Scroll right by 10, pushing: the new picture's right part enters at the left.
-      {"scroll push", [&] { return DrawScrollTransition(Area(), 0, 2, 10, 0); },
+      {"scroll push", [&] { return DrawScrollTransition(Area(), 0, 2, 10, 0, kW); },
        [&](int x, int y) { return x < 10 ? New(x + kW - 10, y) : Old(x - 10, y); }},
       // The still picture shows beside the moving one, and under it where that one is faded.
-      {"scroll slide in", [&] { return DrawScrollTransition(Area(), 0, 0, 10, 0); },
+      {"scroll slide in", [&] { return DrawScrollTransition(Area(), 0, 0, 10, 0, kW); },
        [&](int x, int y) { return x < 10 ? New(x + kW - 10, y) : Old(x, y); }},
-      {"scroll slide out down", [&] { return DrawScrollTransition(Area(), 1, 1, 6, 0); },
+      {"scroll slide out down", [&] { return DrawScrollTransition(Area(), 1, 1, 6, 0, kH); },
        [&](int x, int y) { return y < 6 ? New(x, y) : Old(x, y - 6); }},
-      {"scroll faded in", [&] { return DrawScrollTransition(Area(), 0, 3, 10, 100); },
+      // A layer draws in bands of rows: a vertical scroll still moves the whole picture.
+      {"scroll slide in down by bands", [&] { return ScrollInBands(1, 0, 10); },
+       [&](int x, int y) { return y < 10 ? New(x, y + kH - 10) : Old(x, y); }},
+      {"scroll push up by bands", [&] { return ScrollInBands(3, 2, 12); },
+       [&](int x, int y) { return y < kH - 12 ? Old(x, y + 12) : New(x, y - (kH - 12)); }},
+      {"scroll faded in", [&] { return DrawScrollTransition(Area(), 0, 3, 10, 100, kW); },
        [&](int x, int y) {
          return x < 10 ? CrossOf(Old(x, y), New(x + kW - 10, y), 100) : Old(x, y);
        }},
@@ -165,6 +191,14 @@ TEST_F(NamedTransitionTest, TheAreaIsCutToEverySurface) {
         return CrossOf(Old(x - 2, y), PixelAt(*narrow, x, y), 255);
       },
       "cut cross");
+  // A scroll reads the moving picture only where it has rows: a new picture half the layer's
+  // height slid down by 10 would land its rows 22 and on, which it lacks.
+  auto shortPicture = Coded(kW, kH / 2, kNewSalt);
+  TransitionDrawArea scroll = Area();
+  scroll.newImage = shortPicture.get();
+  Reset();
+  ASSERT_EQ(DrawScrollTransition(scroll, 1, 0, 10, 0, kH), 0);
+  ExpectPixels([&](int x, int y) { return y < kH / 2 ? Old(x, y) : kUntouched; }, "short scroll");
   // Nothing left to draw is no failure.
   a.targetX = kW + 8;
   EXPECT_EQ(DrawMosaicTransition(a, 3, 8, 0, true), 0);
