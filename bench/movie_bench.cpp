@@ -6,13 +6,15 @@
 //             to decode, so its line shows what the frame path adds to decoding.
 // Ours opens the movie through its source, then at each frame time of the clock decodes the frame
 // and converts it into one of two 32-bit frame buffers that keep their pixels, as the engine's
-// do: only the parts of rows that changed since a buffer's last frame are converted. The peers
-// open the same bytes with libavformat and decode every frame with libavcodec on one thread, as
-// ours does:
-//   decode   converting nothing: the bound for a movie whose picture does not change, and for the
-//            textured one the bound of any frame path that decodes every frame as FFmpeg does;
-//   swscale  libswscale converts each frame into one of two 32-bit buffers (no scaling, so the
-//            point filter) through a context set up once: FFmpeg's own whole frame path.
+// do: only the parts of rows that changed since a buffer's last frame are converted. The other
+// sides open the same bytes with libavformat and decode every frame with libavcodec on one
+// thread, as ours does:
+//   decode   converting nothing: a floor, not a peer, so its lines are "limit" lines; the bound
+//            for a movie whose picture does not change, and for the textured one the bound of
+//            any frame path that decodes every frame as FFmpeg does;
+//   swscale  the peer: libswscale converts each frame into one of two 32-bit buffers (no
+//            scaling, so the point filter) through a context set up once: FFmpeg's own whole
+//            frame path.
 // All count frames per second of work, the open included. Before timing, every frame ours shows
 // is checked against the plain conversion of the frame FFmpeg decodes (the same pixels exactly),
 // and libswscale's frames against ours within 3 per channel (its fast path rounds its own way).
@@ -25,7 +27,7 @@
 //   known    decodes every frame and converts only the rows that changed since the frame the
 //            buffer holds, told beforehand: a path that found its changes for free (each frame
 //            it leaves in a buffer is checked against the whole frame converted).
-// Their lines are floors: "limit" lines set ours beside them.
+// They are floors too: "limit" lines set ours beside them.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -418,9 +420,9 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   bw::bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatio("movie still 720p vs decode", "ours/still", "decode/still");
   reporter.PrintRatio("movie textured 720p vs decode+swscale", "ours/textured", "swscale/textured");
-  reporter.PrintRatio("movie textured 720p vs decode", "ours/textured", "decode/textured");
+  reporter.PrintLimit("movie still 720p vs decode", "ours/still", "decode/still");
+  reporter.PrintLimit("movie textured 720p vs decode", "ours/textured", "decode/textured");
   reporter.PrintSelf("movie still 720p kept-vs-every-row", "ours/still", "ours/still_every_row");
   reporter.PrintLimit("movie still 720p vs decode+known changes", "ours/still", "known/still");
   reporter.PrintLimit("movie still 720p bound: decode+known changes vs decode", "known/still",

@@ -107,8 +107,10 @@ void MovieFrameConverter::FindChanges(const AVFrame* frame, const MovieFrameMemo
 void MovieFrameConverter::Convert(const AVFrame* frame, int32_t index,
                                   const MovieFrameMemory& memory, bool keeps, bool compare) {
   const YuvPlanes planes = PlanesOf(frame);
-  const bool known = compare && last_ && last_->data[0] && last_->width == frame->width &&
-                     last_->height == frame->height && last_->format == frame->format;
+  // A frame in a run taken as changing every row is not compared: it needs no last frame.
+  const bool skips = compare && skipped_ > 0;
+  const bool known = skips || (compare && last_ && last_->data[0] && last_->width == frame->width &&
+                               last_->height == frame->height && last_->format == frame->format);
   changes_.clear();
   if (known) FindChanges(frame, memory);
   const RowSpan* rows = keeps ? RowsToConvert(index, memory, known) : nullptr;
@@ -121,10 +123,13 @@ void MovieFrameConverter::Convert(const AVFrame* frame, int32_t index,
     av_frame_free(&last_);
     return;
   }
+  // Held only when the next conversion compares with it: a frame held through a run of skipped
+  // ones keeps its picture from the decoder, which then decodes into one picture more in turn,
+  // a picture's more memory through the caches for every frame of a filmed movie.
   if (!last_) last_ = av_frame_alloc();
   if (last_) {
     av_frame_unref(last_);
-    if (av_frame_ref(last_, frame) != 0) av_frame_free(&last_);
+    if (skipped_ == 0 && av_frame_ref(last_, frame) != 0) av_frame_free(&last_);
   }
 }
 

@@ -47,7 +47,7 @@ class MovieFrameConverter {
 
   Held held_[2];
   uint64_t conversions_ = 0;
-  AVFrame* last_ = nullptr;           // the frame of the last conversion
+  AVFrame* last_ = nullptr;           // the frame of the last conversion, if the next compares
   std::vector<RowSpan> lastChanges_;  // what that one changed; empty when unknown
   std::vector<RowSpan> changes_;      // what this one changes from the last
   std::vector<RowSpan> both_;

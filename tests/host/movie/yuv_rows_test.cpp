@@ -15,9 +15,15 @@
 
 #include "common/global.h"
 #include "host/clock.h"
+#include "host/movie/movie_frame_converter.h"
 #include "host/movie/movie_player.h"
 #include "lib/movie/memory_movie_source.h"
 #include "support/movie_samples.h"
+
+extern "C" {
+#include <libavutil/buffer.h>
+#include <libavutil/frame.h>
+}
 
 namespace bw::host {
 namespace {
@@ -211,6 +217,54 @@ TEST(MovieKeptRows, KeptBuffersShowWhatWholeFramesShow) {
       }
     }
   }
+}
+
+// A filmed movie changes every row of every frame: after the second such frame the converter
+// stops comparing for runs of 1, 2, 4... frames, and holds back from the decoder only the frames
+// a comparison reads next. The frames shown stay the whole frames converted.
+TEST(MovieKeptRows, FilmedFramesAreHeldOnlyForTheComparisonAfterThem) {
+  constexpr int32_t kWidth = 64, kHeight = 34;
+  std::vector<uint32_t> pixels[2];
+  MovieFrameMemory memory[2];
+  for (int i = 0; i < 2; ++i) {
+    pixels[i].resize(size_t{kWidth} * kHeight);
+    memory[i] = {reinterpret_cast<uint8_t*>(pixels[i].data()), kWidth * 4, kWidth, kHeight,
+                 MovieFrameFormat::kXrgb8888};
+  }
+  MovieFrameConverter converter;
+  std::vector<int> held;
+  for (int i = 0; i < 12; ++i) {
+    AVFrame* frame = av_frame_alloc();
+    ASSERT_NE(frame, nullptr);
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = kWidth;
+    frame->height = kHeight;
+    ASSERT_EQ(av_frame_get_buffer(frame, 0), 0);
+    for (int plane = 0; plane < 3; ++plane) {
+      const int32_t rows = plane == 0 ? kHeight : kHeight / 2;
+      for (int32_t row = 0; row < rows; ++row) {
+        uint8_t* line = frame->data[plane] + ptrdiff_t{row} * frame->linesize[plane];
+        for (int32_t x = 0; x < frame->linesize[plane]; ++x)
+          line[x] = static_cast<uint8_t>(16 + (x * 3 + row * 5 + i * 11 + plane * 40) % 220);
+      }
+    }
+    const int32_t index = i % 2;
+    converter.Convert(frame, index, memory[index], true, true);
+    held.push_back(av_buffer_get_ref_count(frame->buf[0]) > 1 ? 1 : 0);
+    for (int32_t row = 0; row < kHeight; ++row) {
+      std::vector<uint32_t> expected(kWidth);
+      YuvRowToXrgbPlain(frame->data[0] + ptrdiff_t{row} * frame->linesize[0],
+                        frame->data[1] + ptrdiff_t{row / 2} * frame->linesize[1],
+                        frame->data[2] + ptrdiff_t{row / 2} * frame->linesize[2], expected.data(),
+                        kWidth);
+      ASSERT_TRUE(std::equal(expected.begin(), expected.end(),
+                             pixels[index].begin() + ptrdiff_t{row} * kWidth))
+          << "frame " << i << ", row " << row;
+    }
+    av_frame_free(&frame);
+  }
+  // Compared: 1, 2 (a run of 1 follows), 4 (2), 7 (4); each skipped run's last frame is held.
+  EXPECT_EQ(held, (std::vector<int>{1, 1, 0, 1, 0, 0, 1, 0, 0, 0, 0, 1}));
 }
 
 using tools::MovieContainer;
