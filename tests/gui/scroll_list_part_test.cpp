@@ -132,6 +132,30 @@ TEST_F(ScrollBars, AHeldArrowStepsOnThePressThenRepeats) {
   EXPECT_TRUE(bar_.GetBackButton()->IsEnabled());
 }
 
+// Focused, the bar steps a unit by the arrow keys, pages a thumb's length by its page actions and
+// goes to its ends by Home and End; each arrow button is off at its own end only.
+TEST_F(ScrollBars, KeysStepPageAndReachBothEnds) {
+  constexpr GuiKey kPageUp{0x21, 0xC9}, kPageDown{0x22, 0xD1}, kHome{0x24, 0xC7}, kEnd{0x23, 0xCF};
+  ASSERT_EQ(services_.bindings->AddBinding(5, kDeviceKeyboard, kPageUp.code), 0u);
+  ASSERT_EQ(services_.bindings->AddBinding(6, kDeviceKeyboard, kPageDown.code), 0u);
+  bar_.SetPageActions(5, 6);
+  ASSERT_EQ(tip_.SetFocus(&bar_), kFocusDone);
+  const struct {
+    GuiKey key;
+    int32_t scroll, thumb;
+    bool back, forward;
+  } keys[] = {{kDown, 1, 0, true, true},    {kPageDown, 94, 8, true, true},
+              {kPageUp, 0, 0, false, true}, {kEnd, 900, 76, true, false},
+              {kUp, 899, 75, true, true},   {kHome, 0, 0, false, true}};
+  for (const auto& k : keys) {
+    Press(k.key);
+    EXPECT_EQ(std::tuple(bar_.GetScrollPos(), bar_.GetThumbPos(), bar_.GetBackButton()->IsEnabled(),
+                         bar_.GetForwardButton()->IsEnabled()),
+              std::tuple(k.scroll, k.thumb, k.back, k.forward))
+        << int{k.key.code};
+  }
+}
+
 TEST_F(ScrollBars, RangesWorkIn64BitsAndBadRangesScrollNothing) {
   ASSERT_EQ(bar_.SetRange(116, 2000000000, 1000000000, 1500000000, 0, 1), 0);
   EXPECT_EQ(std::tuple(bar_.GetThumbLength(), bar_.GetScrollPos(), bar_.GetThumbPos()),

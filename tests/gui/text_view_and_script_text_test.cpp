@@ -276,6 +276,7 @@ class ScriptTextTest : public TextWidgetRig {
 
 TEST_F(ScriptTextTest, CharactersComeAtTheReadersSpeed) {
   Message(Cp932Literal("あいうえ"));
+  env.speeds.readCharMs = 90;  // read text's speed: not this text's
   ASSERT_EQ(text.StartDisplay(0), kWidgetDone);
   EXPECT_EQ(window.flag, 0) << "unread text with unread skipping off";
   EXPECT_EQ(At(100), 8 + 24);

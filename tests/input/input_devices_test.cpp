@@ -128,6 +128,55 @@ TEST_F(PolledDevices, HeldKeysPressOnceShareTheirCodesAndGoUpWithTheFocus) {
   EXPECT_FALSE(keyboard->IsKeyDown(kCodeEnter)) << "losing the focus releases keys";
 }
 
+// An action answers for every key bound to it, a search answers the first action of its range, and
+// bindings are counted, read, changed and removed by their device.
+TEST_F(PolledDevices, BoundKeysAnswerForTheirActionsAndBindingsChangeByDevice) {
+  InputBindingTable* table = nullptr;
+  ASSERT_EQ(manager_.CreateBindingTable(4, &table), 0u);
+  const struct {
+    uint32_t action;
+    int32_t device;
+    uint8_t code;
+  } bound[] = {{1, kDeviceKeyboard, kCodeZ},
+               {1, kDeviceMouse, kButtonLeft},
+               {1, kDeviceKeyboard, kCodeEnter},
+               {2, kDeviceKeyboard, kCodeZ}};
+  for (const auto& b : bound) ASSERT_EQ(table->AddBinding(b.action, b.device, b.code), 0u);
+  EXPECT_EQ(std::tuple(table->CountBindings(1, -1), table->CountBindings(1, kDeviceKeyboard),
+                       table->CountBindings(1, kDeviceMouse)),
+            std::tuple(3, 2, 1));
+  uint8_t code = 0;
+  EXPECT_EQ(table->GetBinding(1, kDeviceKeyboard, 1, &code, nullptr), 0u);
+  EXPECT_EQ(code, kCodeEnter) << "the keyboard's second binding";
+  EXPECT_EQ(table->GetBinding(1, kDeviceKeyboard, 2, &code, nullptr), kBindingTooFewOnDevice);
+
+  Key(kKeyZ, true);
+  Frame();
+  EXPECT_EQ(std::tuple(table->FindPressedAction(0, 0), table->FindPressedAction(2, 1),
+                       table->FindPressedAction(0, 1)),
+            std::tuple(1, 2, -1));
+  Frame();
+  EXPECT_EQ(std::tuple(table->IsActionDown(1), table->IsActionPressed(1),
+                       table->FindHeldAction(2, 2), table->FindPressedAction(0, 0)),
+            std::tuple(true, false, 2, -1))
+      << "held, no longer newly pressed";
+
+  EXPECT_EQ(table->ChangeBindingCode(1, kDeviceKeyboard, kCodeLeftShift, kCodeEnter), 0u);
+  EXPECT_EQ(table->GetBinding(1, kDeviceKeyboard, 0, &code, nullptr), 0u);
+  EXPECT_EQ(code, kCodeZ) << "only the binding on the old code changes";
+  EXPECT_EQ(table->RemoveBinding(1, kDeviceKeyboard, kCodeZ), 0u);
+  EXPECT_EQ(table->RemoveBinding(1, kDeviceKeyboard, kCodeZ), kBindingNotFound);
+  EXPECT_FALSE(table->IsActionDown(1));
+  EXPECT_EQ(table->ChangeBindingCode(2, kDeviceKeyboard, kCodeEnter, -1), 0u) << "whatever code";
+  EXPECT_FALSE(table->IsActionDown(2));
+  Key(kKeyZ, false);
+  Key(kKeyReturn, true);
+  Frame();
+  EXPECT_TRUE(table->IsActionPressed(2));
+  EXPECT_EQ(table->RemoveBinding(1, -1, 0), 0u) << "every device";
+  EXPECT_EQ(table->CountBindings(1, -1), 0);
+}
+
 TEST_F(PolledDevices, PointerOutsideThePictureAnswersNothing) {
   Mouse* mouse = manager_.GetMouse();
   PointerPosition pointer{kPointerOutside, 5};

@@ -209,6 +209,26 @@ TEST_F(GuiPartNatives, AHiddenPartDropsItsFocusAndARemovedOneTakesNone) {
   EXPECT_EQ(rig.Answer(Native::kPointerSetFocus, {box}), kFocusEmptyList);
 }
 
+// The neighbours' words are left, right, up and down: each arrow key takes the focus to its side.
+TEST_F(GuiPartNatives, EachArrowKeyTakesTheFocusToTheNeighbourOnItsSide) {
+  const uint32_t centre = Box(40, 40), left = Box(0, 40), right = Box(80, 40), up = Box(40, 0),
+                 down = Box(40, 80);
+  for (uint32_t box : {centre, left, right, up, down})
+    ASSERT_EQ(rig.Answer(Native::kPointerAddControl, {box, uint32_t(-1)}), 0);
+  ASSERT_EQ(rig.Answer(Native::kPartSetNeighbours, {centre, left, right, up, down}), 1);
+  for (auto [key, side] : {std::pair(test::kLeft, left),
+                           {test::kRight, right},
+                           {test::kUp, up},
+                           {test::kDown, down}}) {
+    ASSERT_EQ(rig.Answer(Native::kPointerSetFocus, {centre}), kFocusDone);
+    services_.Key(key, true);
+    rig.Answer(Native::kPointerUpdate, {});
+    services_.Key(key, false);
+    EXPECT_EQ(rig.Answer(Native::kPointerGetFocus, {}), static_cast<int32_t>(side))
+        << int{key.code};
+  }
+}
+
 TEST_F(GuiPartNatives, PictureScrollBarsTakeTheirGroupsAndLayOut) {
   const uint32_t thumb = rig.Text("cg\\thumb.bmp"), arrow = rig.Text("cg\\arrow.bmp");
   const uint32_t plain = rig.Answer(Native::kPartCreateImageScrollList,

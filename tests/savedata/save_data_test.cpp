@@ -35,20 +35,24 @@ TEST(SaveRings, AutomaticAndQuickRingsWrapAndAreWalkedBackward) {
     const int r = save.FindSaveFileName(name, page, -1);
     return r == 0 ? name.substr(rig.app.folder.size()) : std::to_string(r);
   };
-  std::vector<int> autoSlots, quickSlots;
+  // The next slot is stored in its ring, where the dialog marks it.
+  std::vector<int> autoSlots, quickSlots, autoNext, quickNext;
   for (int i = 0; i < 11; ++i) {
     ASSERT_EQ(save.WriteSaveData(kAutoPage, -1), 0) << i;
     autoSlots.push_back(settings.lastAutoSlot);
+    autoNext.push_back(settings.nextAutoSlot);
   }
   EXPECT_EQ(autoSlots, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0}));
-  EXPECT_EQ(settings.nextAutoSlot, 1);
+  EXPECT_EQ(autoNext, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1}));
 
   EXPECT_EQ(found(kQuickPage), std::to_string(kFindNoQuickFile));
   for (int i = 0; i < 6; ++i) {
     ASSERT_EQ(save.WriteSaveData(kQuickPage, -1), 0);
     quickSlots.push_back(settings.lastQuickSlot);
+    quickNext.push_back(settings.nextQuickSlot);
   }
   EXPECT_EQ(quickSlots, (std::vector<int>{5, 6, 7, 8, 9, 5}));
+  EXPECT_EQ(quickNext, (std::vector<int>{6, 7, 8, 9, 5, 6}));
   for (int slot = 0; slot < 5; ++slot) EXPECT_FALSE(rig.Exists(kQuickPage, slot)) << slot;
   EXPECT_EQ(found(kQuickPage), "DATA0105.SAV");
   // Walking back from a slot whose file is gone finds the one before it.

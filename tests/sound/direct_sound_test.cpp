@@ -2,6 +2,8 @@
 // Buffers reaching the backend's output at the primary rate are the whole-game demo run's to hear.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "common/global.h"
 #include "host/audio/sound_device.h"
 #include "sound/direct_sound_buffer.h"
@@ -100,6 +102,29 @@ TEST(DirectSoundBuffer, VolumeFactorsAreSharesOfFullVolume) {
     EXPECT_EQ(level, c.hundredths) << "factor " << c.factor;
     ASSERT_EQ(b.Play(), kSoundBufferOk);
     EXPECT_NEAR(w.Pull(1)[0], c.first, 1) << "factor " << c.factor;
+  }
+}
+
+// Adjusting moves volume, pan and frequency by their deltas, each held at the ends of its range.
+TEST(DirectSoundBuffer, AdjustMovesEachControlWithinItsRange) {
+  SoundWorld w;
+  w.PutRamp("A.PCMT", 100, 8000, 4000);
+  DirectSoundBuffer b;
+  ASSERT_EQ(b.Load("A.PCMT", 0), kLoaded);
+  ASSERT_EQ(b.SetVolume(128), kSoundBufferOk);
+  const struct {
+    int32_t volume, pan, hz;
+    int32_t factor, panAfter;
+    uint32_t hzAfter;
+  } cases[] = {{64, -3000, 1000, 192, -3000, 9000},
+               {500, -9000, -200000, 256, host::kPanLeft, host::kFrequencyMin},
+               {-300, 25000, 200000, 0, host::kPanRight, host::kFrequencyMax}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(b.Adjust(c.volume, c.pan, c.hz), kSoundBufferOk) << c.pan;
+    int32_t factor = -1, pan = 1;
+    uint32_t hz = 0;
+    ASSERT_EQ(b.GetVolumePanFrequency(&factor, &pan, &hz), kSoundBufferOk);
+    EXPECT_EQ(std::tuple(factor, pan, hz), std::tuple(c.factor, c.panAfter, c.hzAfter)) << c.pan;
   }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "lib/sob/voice_info_writer.h"
 #include "sound/sound_channel_manager.h"
 #include "sound/sound_tasks.h"
@@ -85,6 +87,19 @@ TEST_F(ChannelManager, ChannelVolumeTakesTheMasterAndOnlyAVoiceTakesTheVoiceFact
         << "kind " << int(c.kind) << " volume " << c.volume << " factor " << c.factor << " master "
         << c.master << " voice " << c.voice;
   }
+  // The master volume for looping effects only reaches the buffers of the looping ones.
+  SoundChannelManager mixer(&timers);
+  ASSERT_EQ(mixer.SetChannelCount(2), kSoundOk);
+  for (int32_t i : {0, 1}) {
+    ASSERT_EQ(mixer.SetChannelKind(i, kSoundEffect), kSoundOk);
+    ASSERT_EQ(mixer.LoadChannel(i, "SE.PCMT", kLipSyncNone, false), kSoundOk);
+    ASSERT_EQ(mixer.SetChannelVolume(i, 100, 256), kSoundOk);
+    ASSERT_EQ(mixer.PlayChannel(i, i == 0), kSoundOk);
+  }
+  mixer.SetMasterVolume(128, true);
+  EXPECT_EQ(std::pair(mixer.GetChannel(0)->loaded->GetVolumeFactor(),
+                      mixer.GetChannel(1)->loaded->GetVolumeFactor()),
+            std::pair(128, 256));
 }
 
 // A count below 1 is refused unless it is the count already; kinds need one of the three bits.
@@ -145,15 +160,19 @@ TEST_F(ChannelManager, DuckLowersTheMusicUnderAVoiceAndBringsItBack) {
 
   ASSERT_NE(m.DuckBgm(&timers, 0, 0.5f), nullptr);
   At(100);  // the first update marks the start
+  At(350);
+  EXPECT_EQ(m.BgmFactor(), 192) << "half way down";
   At(600);
   EXPECT_EQ(m.BgmFactor(), 128);
   At(5000);
   EXPECT_EQ(m.BgmFactor(), 128) << "held while the voice plays";
   w.Pull(8100);
   ASSERT_FALSE(m.IsChannelPlaying(0)) << "the voice played to its end";
-  At(5100, 6100);
+  At(5100, 5600, 6100);
   EXPECT_EQ(m.BgmFactor(), 128) << "a further second of hold";
-  At(6101, 7101);
+  At(6101, 6601);
+  EXPECT_EQ(m.BgmFactor(), 192) << "half way back";
+  At(7101);
   EXPECT_EQ(BgmStreamFactor(), 256) << "the music is back at full";
   EXPECT_EQ(timers.Count(), 0u) << "the duck ended";
 
@@ -340,6 +359,49 @@ TEST_F(BgmTasks, FadeInStartsTheMusicSilentFadeOutStopsItAndRefusedStartsLeaveNo
   ASSERT_EQ(kSoundOk, m.StopChannel(1));
   EXPECT_EQ(Start(new ChannelFadeOutTask(100), 1), kTaskNotPlaying);
   EXPECT_EQ(timers.Count(), 0u) << "a refused task was left with the timers";
+}
+
+// Each fade moves its volume by the share of its time gone, in its own direction, and ends on its
+// target; a fade-out stops its sound and leaves the volume the next one starts at.
+TEST_F(BgmTasks, FadesStepTheirVolumeByTheTimeGoneAndEndOnTheirTarget) {
+  Ramp("SE.PCMT", 16000, 1);
+  ASSERT_EQ(kSoundOk, m.SetChannelCount(1));
+  ASSERT_EQ(m.LoadChannel(0, "SE.PCMT", kLipSyncNone, false), kSoundOk);
+  const struct {
+    const char* name;
+    std::function<int32_t()> start;
+    bool music;
+    int32_t quarter, end;
+    bool playsOn;
+  } cases[] = {
+      {"channel to 20", [&] { return Start(new ChannelVolumeFadeTask(20, 1000), 0); }, false, 65,
+       20, true},
+      {"channel in", [&] { return Start(new ChannelFadeInTask(1000), nullptr, 0, true, false); },
+       false, 20, 80, true},
+      {"channel out", [&] { return Start(new ChannelFadeOutTask(1000), 0); }, false, 60, 80, false},
+      {"music to 20", [&] { return Start(new BgmVolumeFadeTask(20, 1000), m.CurrentBgmTrack()); },
+       true, 65, 20, true},
+      {"music out", [&] { return Start(new BgmFadeOutTask(1000), m.CurrentBgmTrack()); }, true, 60,
+       80, false},
+  };
+  uint32_t now = 1000;
+  for (const auto& c : cases) {
+    m.SetBgmVolume(80, -1, false);
+    if (!m.IsBgmPlaying()) {
+      ASSERT_EQ(m.PlayBgm("OLD.PCMT", nullptr, true), kSoundOk);
+    }
+    ASSERT_EQ(kSoundOk, m.SetChannelVolume(0, 80, -1));
+    ASSERT_EQ(m.PlayChannel(0, true), kSoundOk);
+    auto volume = [&] { return c.music ? m.CurrentBgmTrack()->volume : m.GetChannel(0)->volume; };
+    ASSERT_EQ(c.start(), kSoundOk) << c.name;
+    At(now, now + 250);
+    EXPECT_EQ(volume(), c.quarter) << c.name;
+    At(now + 1000);
+    EXPECT_EQ(volume(), c.end) << c.name;
+    EXPECT_EQ(c.music ? m.IsBgmPlaying() : m.IsChannelPlaying(0), c.playsOn) << c.name;
+    EXPECT_EQ(timers.Count(), 0u) << c.name;
+    now += 2000;
+  }
 }
 
 TEST_F(BgmTasks, CrossFadeStartsTheNewMusicAfterTheDelayAndEndsOnIt) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "host/trust.h"
@@ -209,7 +210,15 @@ TEST(ImageCacheTest, EvictsLeastRecentlyUsedFirstWhenOverBudget) {
   again->Release();
   EXPECT_EQ(deaths, 3);
 
-  EXPECT_EQ(cache.EvictLeastRecent(5), 2u);
+  // A lower budget lets the oldest go; a picture larger than the whole budget is kept, alone.
+  cache.SetBudget(200);
+  EXPECT_EQ(cache.GetKeysByRecency(), (Keys{"a"}));
+  ASSERT_EQ(put("e", 100), kCacheInserted);
+  ASSERT_EQ(put("big", 400), kCacheInserted);
+  EXPECT_EQ(std::tuple(cache.GetKeysByRecency(), cache.GetUsedBytes()),
+            std::tuple(Keys{"big"}, 400u));
+
+  EXPECT_EQ(cache.EvictLeastRecent(5), 1u);
   EXPECT_EQ(cache.GetUsedBytes(), 0u);
 }
 
@@ -218,6 +227,9 @@ TEST(CacheBudgetTest, FollowsPhysicalMemoryIn64Bits) {
   // 64 GB machine is past 32 bits both in megabytes x 2^20 and as the budget.
   for (auto [asked, memory, budget] : {std::tuple(-1, 96, 0),
                                        {-1, 128, 10},
+                                       {-1, 192, 20},
+                                       {-1, 256, 30},
+                                       {-1, 512, 64},
                                        {-1, 1024, 80},
                                        {1000, 256, 128},
                                        {0, 256, 0},

@@ -194,6 +194,26 @@ TEST(MessageTextEngineTest, HistoryRingSavesAndLoads) {
   EXPECT_EQ(e.ShownPosition(), 0);
   EXPECT_EQ(e.ShowHistoryAt(99), 0);
   EXPECT_EQ(e.KeyNumber(), 104);
+  // Paging back and forth from the newest: a move with nowhere to go answers -1 and stays.
+  using Page = int32_t (MessageTextEngine::*)();
+  const std::tuple<Page, int32_t, int32_t> pages[] = {
+      {&MessageTextEngine::ShowPreviousHistory, 0, 1},
+      {&MessageTextEngine::ShowPreviousHistory, 0, 0},
+      {&MessageTextEngine::ShowPreviousHistory, -1, 0},
+      {&MessageTextEngine::ShowFirstHistory, -1, 0},
+      {&MessageTextEngine::ShowNextHistory, 0, 1},
+      {&MessageTextEngine::ShowLastHistory, 0, 2},
+      {&MessageTextEngine::ShowLastHistory, -1, 2}};
+  for (size_t i = 0; i < std::size(pages); ++i) {
+    const auto& [page, answer, shown] = pages[i];
+    EXPECT_EQ((e.*page)(), answer) << i;
+    EXPECT_EQ(e.ShownPosition(), shown) << i;
+  }
+  EXPECT_EQ(e.ShowHistoryRelative(-1), 0);
+  EXPECT_EQ(e.ShownPosition(), 1);
+  EXPECT_EQ(e.ShowHistoryAt(-3), 0);
+  EXPECT_EQ(e.KeyNumber(), 102);
+  ASSERT_EQ(e.ShowLastHistory(), 0);
 
   std::vector<uint8_t> saved;
   e.SaveHistory(saved);
