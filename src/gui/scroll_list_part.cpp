@@ -10,6 +10,7 @@
 #include "gui/pointer_manager.h"
 #include "gui/pointer_tip.h"
 #include "input/input_binding_table.h"
+#include "input/key_codes.h"
 #include "input/keyboard_device.h"
 #include "input/mouse.h"
 
@@ -17,8 +18,6 @@ namespace bw {
 
 namespace {
 
-constexpr int kCodeHome = 0xC7;
-constexpr int kCodeEnd = 0xCF;
 constexpr int32_t kSmallestBar = 8;
 constexpr int32_t kDrawnThumbDepth = 4;
 
@@ -290,11 +289,11 @@ bool ScrollContainerBase::OnKeyInput(InputBindingTable* bindings) {
     return true;
   }
   KeyboardDevice* keyboard = GetOwner() ? GetOwner()->GetKeyboard() : nullptr;
-  if (keyboard && keyboard->IsKeyPressed(kCodeHome)) {
+  if (keyboard && keyboard->IsKeyPressed(kKeyHome)) {
     (void)SetThumbPosition(0);
     return true;
   }
-  if (keyboard && keyboard->IsKeyPressed(kCodeEnd)) {
+  if (keyboard && keyboard->IsKeyPressed(kKeyEnd)) {
     (void)SetThumbPosition(thumbMax_);
     return true;
   }

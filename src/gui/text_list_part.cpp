@@ -9,6 +9,7 @@
 #include "gui/color_box_part.h"
 #include "gui/pointer_manager.h"
 #include "input/input_binding_table.h"
+#include "input/key_codes.h"
 #include "input/keyboard_device.h"
 #include "input/mouse.h"
 
@@ -16,9 +17,6 @@ namespace bw {
 
 namespace {
 
-constexpr int kCodeHome = 0xC7;
-constexpr int kCodeEnd = 0xCF;
-constexpr int kCodeSpace = 0x39;
 constexpr int kViewBlend = 2;
 // Create: the view could not be made.
 constexpr int kListNoView = 3;
@@ -409,13 +407,13 @@ bool TextListPart::OnKeyInput(InputBindingTable* bindings) {
   }
   KeyboardDevice* keyboard = GetOwner() ? GetOwner()->GetKeyboard() : nullptr;
   if (!keyboard) return false;
-  if (keyboard->IsKeyPressed(kCodeHome) || keyboard->IsKeyPressed(kCodeEnd)) {
-    const bool home = keyboard->IsKeyPressed(kCodeHome);
+  if (keyboard->IsKeyPressed(kKeyHome) || keyboard->IsKeyPressed(kKeyEnd)) {
+    const bool home = keyboard->IsKeyPressed(kKeyHome);
     hoverLine_ = home ? 0 : n - 1;
     if (scrollList_.SetThumbPosition(home ? 0 : scrollList_.GetThumbMax()) != 0) Redraw();
     return true;
   }
-  if (keyboard->IsKeyPressed(kCodeSpace) && lineFlags_ && texts_ && h >= 0) {
+  if (keyboard->IsKeyPressed(kKeySpace) && lineFlags_ && texts_ && h >= 0) {
     ActivateLine(h < n ? h + n : h);
     return true;
   }

@@ -20,6 +20,7 @@ constexpr int kKeyLeftControl = 0x1D;
 constexpr int kKeyLeftShift = 0x2A;
 constexpr int kKeyRightShift = 0x36;
 constexpr int kKeyLeftAlt = 0x38;
+constexpr int kKeySpace = 0x39;
 constexpr int kKeyF1 = 0x3B;
 constexpr int kKeyRightControl = 0x9D;
 constexpr int kKeyRightAlt = 0xB8;
