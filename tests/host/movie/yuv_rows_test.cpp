@@ -87,7 +87,7 @@ TEST(YuvRows, VectorKernelsGiveThePlainPixelsAtEveryWidth) {
         YuvRowToXrgbSse2(y.data(), u.data(), v.data(), out + offset, width, bypassCache);
         ASSERT_TRUE(written(out + offset, 1))
             << "width " << width << " round " << round << " streamed " << bypassCache;
-        for (auto pair : {HasAvx2() ? YuvRowPairToXrgbAvx2 : nullptr,
+        for (auto pair : {YuvRowPairToXrgbSse2, HasAvx2() ? YuvRowPairToXrgbAvx2 : nullptr,
                           HasAvx512() ? YuvRowPairToXrgbAvx512 : nullptr,
                           HasAvx512Vbmi() ? YuvRowPairToXrgbAvx512Vbmi : nullptr}) {
           // One row, then the second right after the first, so both share the alignment only
