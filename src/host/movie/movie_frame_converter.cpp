@@ -1,5 +1,7 @@
 #include "host/movie/movie_frame_converter.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -36,11 +38,11 @@ AVPixelFormat PixelFormatOf(MovieFrameFormat format) {
   return AV_PIX_FMT_BGR0;
 }
 
-// What converting rows (all of them when null) writes into memory.
-int64_t BytesWritten(const RowSpan* rows, const MovieFrameMemory& memory) {
-  if (!rows) return int64_t{memory.pitch} * memory.height;
+// What converting rows (all of them when null) writes into frame.
+int64_t BytesWritten(const RowSpan* rows, const XrgbFrame& frame) {
+  if (!rows) return int64_t{frame.pitch} * frame.height;
   int64_t pixels = 0;
-  for (int32_t row = 0; row < memory.height; ++row)
+  for (int32_t row = 0; row < frame.height; ++row)
     pixels += std::max(0, rows[row].last - rows[row].first);
   return pixels * 4;
 }
@@ -68,29 +70,36 @@ bool MovieFrameConverter::Takes(const AVFrame* frame, const MovieFrameMemory& me
          frame->format == AV_PIX_FMT_YUV420P && memory.format == MovieFrameFormat::kXrgb8888;
 }
 
-const RowSpan* MovieFrameConverter::RowsToConvert(int32_t index, const MovieFrameMemory& memory,
-                                                  bool known) {
+MovieFrameConverter::Needs MovieFrameConverter::NeedsOf(int32_t index,
+                                                        const MovieFrameMemory& memory,
+                                                        bool known) const {
   const Held& held = held_[index];
-  if (!known || held.conversion == 0 || !SameMemory(held.memory, memory)) return nullptr;
-  if (held.conversion == conversions_) return changes_.data();
-  if (held.conversion + 1 != conversions_ || lastChanges_.empty()) return nullptr;
-  both_.resize(changes_.size());
-  for (size_t row = 0; row < both_.size(); ++row) {
-    both_[row] = changes_[row].Union(lastChanges_[row]);
-  }
-  return both_.data();
+  if (!known || held.conversion == 0 || !SameMemory(held.memory, memory)) return Needs::kEveryRow;
+  if (held.conversion == conversions_) return Needs::kChanges;
+  // The last frame's changes count only at this size: a movie may change size between frames.
+  if (held.conversion + 1 != conversions_ || lastChanges_.size() != changes_.size())
+    return Needs::kEveryRow;
+  return Needs::kBothChanges;
 }
 
-void MovieFrameConverter::FindChanges(const AVFrame* frame, const MovieFrameMemory& memory) {
-  changes_.resize(static_cast<size_t>(memory.height));
-  if (skipped_ > 0) {
-    --skipped_;
-    std::fill(changes_.begin(), changes_.end(), RowSpan{0, memory.width});
-    return;
+const RowSpan* MovieFrameConverter::BandRows(Needs needs, int32_t top, int32_t count) {
+  switch (needs) {
+    case Needs::kEveryRow:
+      return nullptr;
+    case Needs::kChanges:
+      return changes_.data() + top;
+    case Needs::kBothChanges:
+      for (int32_t row = top; row < top + count; ++row) {
+        const auto at = static_cast<size_t>(row);
+        both_[at] = changes_[at].Union(lastChanges_[at]);
+      }
+      return both_.data() + top;
   }
-  const int32_t changed = FindChangedRows(PlanesOf(frame), PlanesOf(last_), memory.width,
-                                          memory.height, changes_.data());
-  if (changed < memory.height) {
+  return nullptr;
+}
+
+void MovieFrameConverter::CountSkips(int32_t changed, int32_t height) {
+  if (changed < height) {
     nextSkip_ = 1;
     everyRowBefore_ = false;
     return;
@@ -107,15 +116,40 @@ void MovieFrameConverter::FindChanges(const AVFrame* frame, const MovieFrameMemo
 void MovieFrameConverter::Convert(const AVFrame* frame, int32_t index,
                                   const MovieFrameMemory& memory, bool keeps, bool compare) {
   const YuvPlanes planes = PlanesOf(frame);
+  const int32_t height = memory.height;
   // A frame in a run taken as changing every row is not compared: it needs no last frame.
   const bool skips = compare && skipped_ > 0;
-  const bool known = skips || (compare && last_ && last_->data[0] && last_->width == frame->width &&
-                               last_->height == frame->height && last_->format == frame->format);
+  const bool compares = !skips && compare && last_ && last_->data[0] &&
+                        last_->width == frame->width && last_->height == frame->height &&
+                        last_->format == frame->format;
   changes_.clear();
-  if (known) FindChanges(frame, memory);
-  const RowSpan* rows = keeps ? RowsToConvert(index, memory, known) : nullptr;
-  ConvertYuv420Frame(planes, {memory.pixels, memory.pitch, memory.width, memory.height}, rows,
-                     BytesWritten(rows, memory) > kCachedFrameBytes);
+  if (skips) {
+    --skipped_;
+    changes_.assign(static_cast<size_t>(height), RowSpan{0, memory.width});
+  } else if (compares) {
+    changes_.resize(static_cast<size_t>(height));
+  }
+  const Needs needs = keeps ? NeedsOf(index, memory, skips || compares) : Needs::kEveryRow;
+  if (needs == Needs::kBothChanges) both_.resize(changes_.size());
+  const YuvPlanes before = compares ? PlanesOf(last_) : YuvPlanes{};
+  const XrgbFrame out{memory.pixels, memory.pitch, memory.width, height};
+  int32_t changed = 0;
+  bool streamed = false;
+  for (int32_t top = 0; top < height; top += kBandRows) {
+    const int32_t count = std::min(kBandRows, height - top);
+    if (compares) {
+      changed += FindChangedRows(planes.From(top), before.From(top), memory.width, count,
+                                 changes_.data() + top);
+    }
+    const XrgbFrame band = out.Rows(top, count);
+    const RowSpan* rows = BandRows(needs, top, count);
+    // A band writing at the rate of a frame past the caches streams.
+    const bool bypass = BytesWritten(rows, band) * height > kCachedFrameBytes * count;
+    ConvertYuv420Frame(planes.From(top), band, rows, bypass);
+    streamed = streamed || bypass;
+  }
+  if (streamed) _mm_sfence();
+  if (compares) CountSkips(changed, height);
   std::swap(lastChanges_, changes_);
   ++conversions_;
   held_[index] = keeps ? Held{conversions_, memory} : Held{};

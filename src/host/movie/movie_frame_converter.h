@@ -1,7 +1,8 @@
 // Converts a movie's 4:2:0 frames into the player's two frame buffers, which it fills in turn. A
 // buffer that keeps its pixels holds one of the last two frames converted: it gets only the parts
 // of rows that changed since, found by comparing each frame with the one converted just before it
-// (the decoder has just read that one as its reference, so it is still in the caches).
+// (the decoder has just read that one as its reference, so it is still in the caches), a band of
+// rows at a time, each band converted right after its comparison.
 #pragma once
 
 #include <cstdint>
@@ -39,17 +40,24 @@ class MovieFrameConverter {
     uint64_t conversion = 0;  // the number of the conversion the buffer holds, 0 for none
     MovieFrameMemory memory;
   };
-  // The rows buffer index needs to show frame, whose changes from the last frame are in
-  // changes_; null when every row must be converted.
-  const RowSpan* RowsToConvert(int32_t index, const MovieFrameMemory& memory, bool known);
-  // What frame changes from the last one, into changes_.
-  void FindChanges(const AVFrame* frame, const MovieFrameMemory& memory);
+  // What buffer index must convert to show a frame: every row, the frame's changes from the
+  // last one (it holds the last), or those and the last one's own (it holds the one before).
+  enum class Needs { kEveryRow, kChanges, kBothChanges };
+  Needs NeedsOf(int32_t index, const MovieFrameMemory& memory, bool known) const;
+  // What needs of rows [top, top + count), whose changes_ are found; null for every row.
+  const RowSpan* BandRows(Needs needs, int32_t top, int32_t count);
+  // After a comparison found changed of height rows changed: starts, lengthens or ends skipping.
+  void CountSkips(int32_t changed, int32_t height);
 
   Held held_[2];
   uint64_t conversions_ = 0;
   AVFrame* last_ = nullptr;           // the frame of the last conversion, if the next compares
   std::vector<RowSpan> lastChanges_;  // what that one changed; empty when unknown
   std::vector<RowSpan> changes_;      // what this one changes from the last
+  // Rows compared and converted at a time, so that the conversion reads the picture's rows while
+  // the comparison left them in the nearest caches (of a 720p picture about 30 KB, with the last
+  // one's 60 KB).
+  static constexpr int32_t kBandRows = 16;
   std::vector<RowSpan> both_;
   // A movie that changes every row of every frame (a filmed one) gains nothing from comparing,
   // which reads the last frame a little at each row end, scattered: after a comparison finds

@@ -356,6 +356,12 @@ void YuvRowToXrgbSse2(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint
   YuvRowToXrgbPlain(y + x, u + x / 2, v + x / 2, out + x, width - x);
 }
 
+void YuvRowPairToXrgbSse2(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const uint8_t* v,
+                          uint32_t* out0, uint32_t* out1, int width, bool bypassCache) {
+  YuvRowToXrgbSse2(y0, u, v, out0, width, bypassCache);
+  if (out1) YuvRowToXrgbSse2(y1, u, v, out1, width, bypassCache);
+}
+
 __attribute__((target("avx2"))) void YuvRowPairToXrgbAvx2(const uint8_t* y0, const uint8_t* y1,
                                                           const uint8_t* u, const uint8_t* v,
                                                           uint32_t* out0, uint32_t* out1, int width,
@@ -477,8 +483,7 @@ void YuvRowPairToXrgb(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, co
   } else if (HasAvx2()) {
     YuvRowPairToXrgbAvx2(y0, y1, u, v, out0, out1, width, bypassCache);
   } else {
-    YuvRowToXrgbSse2(y0, u, v, out0, width, bypassCache);
-    YuvRowToXrgbSse2(y1, u, v, out1, width, bypassCache);
+    YuvRowPairToXrgbSse2(y0, y1, u, v, out0, out1, width, bypassCache);
   }
 }
 

@@ -16,6 +16,9 @@ void YuvRowToXrgbPlain(const uint8_t* y, const uint8_t* u, const uint8_t* v, uin
 // wait for each row to reach memory.
 void YuvRowToXrgbSse2(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint32_t* out,
                       int width, bool bypassCache = false);
+// Two rows over one chroma row, each on its own; y1 and out1 may be null for one row.
+void YuvRowPairToXrgbSse2(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const uint8_t* v,
+                          uint32_t* out0, uint32_t* out1, int width, bool bypassCache = false);
 // Only where HasAvx2().
 void YuvRowToXrgbAvx2(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint32_t* out,
                       int width, bool bypassCache = false);

@@ -87,7 +87,7 @@ TEST(YuvRows, VectorKernelsGiveThePlainPixelsAtEveryWidth) {
         YuvRowToXrgbSse2(y.data(), u.data(), v.data(), out + offset, width, bypassCache);
         ASSERT_TRUE(written(out + offset, 1))
             << "width " << width << " round " << round << " streamed " << bypassCache;
-        for (auto pair : {HasAvx2() ? YuvRowPairToXrgbAvx2 : nullptr,
+        for (auto pair : {YuvRowPairToXrgbSse2, HasAvx2() ? YuvRowPairToXrgbAvx2 : nullptr,
                           HasAvx512() ? YuvRowPairToXrgbAvx512 : nullptr,
                           HasAvx512Vbmi() ? YuvRowPairToXrgbAvx512Vbmi : nullptr}) {
           // One row, then the second right after the first, so both share the alignment only
@@ -219,49 +219,112 @@ TEST(MovieKeptRows, KeptBuffersShowWhatWholeFramesShow) {
   }
 }
 
+struct FreeFrame {
+  void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+using FramePtr = std::unique_ptr<AVFrame, FreeFrame>;
+
+// A 4:2:0 frame whose every byte, padding included, is value(plane, row, x).
+template <typename Value>
+FramePtr MakeFrame(int32_t width, int32_t height, Value value) {
+  FramePtr frame(av_frame_alloc());
+  if (!frame) return frame;
+  frame->format = AV_PIX_FMT_YUV420P;
+  frame->width = width;
+  frame->height = height;
+  if (av_frame_get_buffer(frame.get(), 0) != 0) return nullptr;
+  for (int plane = 0; plane < 3; ++plane) {
+    for (int32_t row = 0; row < (plane == 0 ? height : (height + 1) / 2); ++row) {
+      uint8_t* line = frame->data[plane] + ptrdiff_t{row} * frame->linesize[plane];
+      for (int32_t x = 0; x < frame->linesize[plane]; ++x) line[x] = value(plane, row, x);
+    }
+  }
+  return frame;
+}
+
+// The first row of pixels that is not frame converted whole; -1 when all are.
+int32_t FirstWrongRow(const AVFrame* frame, const std::vector<uint32_t>& pixels) {
+  std::vector<uint32_t> expected(static_cast<size_t>(frame->width));
+  for (int32_t row = 0; row < frame->height; ++row) {
+    YuvRowToXrgbPlain(frame->data[0] + ptrdiff_t{row} * frame->linesize[0],
+                      frame->data[1] + ptrdiff_t{row / 2} * frame->linesize[1],
+                      frame->data[2] + ptrdiff_t{row / 2} * frame->linesize[2], expected.data(),
+                      frame->width);
+    if (!std::equal(expected.begin(), expected.end(),
+                    pixels.begin() + ptrdiff_t{row} * frame->width))
+      return row;
+  }
+  return -1;
+}
+
+// Two frame buffers' memory, for the converter alone.
+struct FrameMemories {
+  FrameMemories(int32_t width, int32_t height) {
+    for (int i = 0; i < 2; ++i) {
+      pixels[i].resize(size_t(width) * height);
+      memory[i] = {reinterpret_cast<uint8_t*>(pixels[i].data()), width * 4, width, height,
+                   MovieFrameFormat::kXrgb8888};
+    }
+  }
+  std::vector<uint32_t> pixels[2];
+  MovieFrameMemory memory[2];
+};
+
+// Frames compared and converted a band of rows at a time into two buffers that keep their pixels,
+// each frame changing one byte of one plane from a still picture: wherever the change falls about
+// the bands (a band's first or last row, chroma only, which two rows share, the right end, the
+// short last band), each frame shown is the whole frame converted. A byte stays changed for two
+// frames and then goes back, so that a buffer two frames behind needs the last frame's changes
+// too.
+TEST(MovieKeptRows, EveryBandThatChangesIsConverted) {
+  constexpr int32_t kWidth = 96, kHeight = 50;
+  struct Spot {
+    int plane;
+    int32_t row, x;  // in the plane
+  };
+  constexpr Spot kSpots[] = {{0, 0, 0},   {0, 15, 40}, {0, 16, 95}, {1, 7, 10},
+                             {2, 8, 47},  {0, 31, 64}, {0, 32, 1},  {0, 47, 33},
+                             {0, 48, 50}, {0, 49, 95}, {1, 24, 0},  {2, 24, 47}};
+  const int frames = 1 + 4 * static_cast<int>(std::size(kSpots));
+  // Frames into the buffers in turn, each buffer then two frames behind; or two frames into each,
+  // the second into a buffer that holds the last frame.
+  for (bool twice : {false, true}) {
+    FrameMemories buffers(kWidth, kHeight);
+    MovieFrameConverter converter;
+    for (int i = 0; i < frames; ++i) {
+      const Spot* spot = i > 0 && (i - 1) % 4 < 2 ? &kSpots[(i - 1) / 4] : nullptr;
+      FramePtr frame = MakeFrame(kWidth, kHeight, [&](int plane, int32_t row, int32_t x) {
+        const int changed = spot && spot->plane == plane && spot->row == row && spot->x == x;
+        return static_cast<uint8_t>(16 + (x * 7 + row * 13 + plane * 50) % 200 + 40 * changed);
+      });
+      ASSERT_NE(frame, nullptr);
+      const int32_t index = twice ? i / 2 % 2 : i % 2;
+      converter.Convert(frame.get(), index, buffers.memory[index], true, true);
+      ASSERT_EQ(FirstWrongRow(frame.get(), buffers.pixels[index]), -1)
+          << (twice ? "two frames a buffer, " : "") << "frame " << i
+          << (spot ? ", changed plane " : "") << (spot ? spot->plane : 0) << " at row "
+          << (spot ? spot->row : 0) << " x " << (spot ? spot->x : 0);
+    }
+  }
+}
+
 // A filmed movie changes every row of every frame: after the second such frame the converter
 // stops comparing for runs of 1, 2, 4... frames, and holds back from the decoder only the frames
 // a comparison reads next. The frames shown stay the whole frames converted.
 TEST(MovieKeptRows, FilmedFramesAreHeldOnlyForTheComparisonAfterThem) {
   constexpr int32_t kWidth = 64, kHeight = 34;
-  std::vector<uint32_t> pixels[2];
-  MovieFrameMemory memory[2];
-  for (int i = 0; i < 2; ++i) {
-    pixels[i].resize(size_t{kWidth} * kHeight);
-    memory[i] = {reinterpret_cast<uint8_t*>(pixels[i].data()), kWidth * 4, kWidth, kHeight,
-                 MovieFrameFormat::kXrgb8888};
-  }
+  FrameMemories buffers(kWidth, kHeight);
   MovieFrameConverter converter;
   std::vector<int> held;
   for (int i = 0; i < 12; ++i) {
-    AVFrame* frame = av_frame_alloc();
+    FramePtr frame = MakeFrame(kWidth, kHeight, [i](int plane, int32_t row, int32_t x) {
+      return static_cast<uint8_t>(16 + (x * 3 + row * 5 + i * 11 + plane * 40) % 220);
+    });
     ASSERT_NE(frame, nullptr);
-    frame->format = AV_PIX_FMT_YUV420P;
-    frame->width = kWidth;
-    frame->height = kHeight;
-    ASSERT_EQ(av_frame_get_buffer(frame, 0), 0);
-    for (int plane = 0; plane < 3; ++plane) {
-      const int32_t rows = plane == 0 ? kHeight : kHeight / 2;
-      for (int32_t row = 0; row < rows; ++row) {
-        uint8_t* line = frame->data[plane] + ptrdiff_t{row} * frame->linesize[plane];
-        for (int32_t x = 0; x < frame->linesize[plane]; ++x)
-          line[x] = static_cast<uint8_t>(16 + (x * 3 + row * 5 + i * 11 + plane * 40) % 220);
-      }
-    }
     const int32_t index = i % 2;
-    converter.Convert(frame, index, memory[index], true, true);
+    converter.Convert(frame.get(), index, buffers.memory[index], true, true);
     held.push_back(av_buffer_get_ref_count(frame->buf[0]) > 1 ? 1 : 0);
-    for (int32_t row = 0; row < kHeight; ++row) {
-      std::vector<uint32_t> expected(kWidth);
-      YuvRowToXrgbPlain(frame->data[0] + ptrdiff_t{row} * frame->linesize[0],
-                        frame->data[1] + ptrdiff_t{row / 2} * frame->linesize[1],
-                        frame->data[2] + ptrdiff_t{row / 2} * frame->linesize[2], expected.data(),
-                        kWidth);
-      ASSERT_TRUE(std::equal(expected.begin(), expected.end(),
-                             pixels[index].begin() + ptrdiff_t{row} * kWidth))
-          << "frame " << i << ", row " << row;
-    }
-    av_frame_free(&frame);
+    ASSERT_EQ(FirstWrongRow(frame.get(), buffers.pixels[index]), -1) << "frame " << i;
   }
   // Compared: 1, 2 (a run of 1 follows), 4 (2), 7 (4); each skipped run's last frame is held.
   EXPECT_EQ(held, (std::vector<int>{1, 1, 0, 1, 0, 0, 1, 0, 0, 0, 0, 1}));
