@@ -59,6 +59,15 @@ void DrawFilterBand(LayerFilter* filter, const FilterBand& band,
   }
 }
 
+// Whether an object drawn over the filter reaches rows top..bottom - 1.
+bool AnyOver(const std::vector<std::pair<DisplayObject*, Rect>>& objects, int32_t top,
+             int32_t bottom) {
+  for (const auto& [object, rect] : objects) {
+    if (rect.top < bottom && top < rect.bottom) return true;
+  }
+  return false;
+}
+
 // Whether the filter may draw into direct: a 32-bit picture of the layer's size that holds none
 // of the pictures the filter reads.
 bool DrawableDirectly(const ImageSurface& direct, const ImageSurface& picture,
@@ -180,8 +189,20 @@ void SurfaceLayer::DrawFilterFrame(const BandSink& sink, ImageSurface* direct) {
   if (direct && !DrawableDirectly(*direct, *picture, band)) direct = nullptr;
   GatherOverFilter(lists, overFilter_);
   backingBehind_ = false;
-  for (int32_t top = 0; top < height; top += rows) {
-    band.band = {0, top, width, std::min(height, top + rows)};
+  // Bands are cut for what is done to each while it is in the cache: a copy to the
+  // destination, the objects drawn over it, a page redrawn by rows. A run of bands the filter
+  // writes straight into direct with none of these is drawn at once, saving a call per band.
+  const bool joinFree = direct && !pages[0] && !pages[1];
+  for (int32_t top = 0, end = 0; top < height; top = end) {
+    end = std::min(height, top + rows);
+    if (joinFree && !AnyOver(overFilter_, top, end)) {
+      int32_t joined = end;
+      while (joined < height && !AnyOver(overFilter_, joined, std::min(height, joined + rows)))
+        joined = std::min(height, joined + rows);
+      band.band = {0, top, width, joined};
+      if (joined > end && filter->WritesWholeBand(band)) end = joined;
+    }
+    band.band = {0, top, width, end};
     for (CompositionLayer* page : pages) {
       if (page) page->RedrawRows(band.band.top, band.band.bottom, false);
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <climits>
+#include <vector>
 
 #include "graphics/layers/layer_filter.h"
 #include "graphics/surface/image_surface.h"
@@ -19,7 +20,9 @@ class FakeFilter : public LayerFilter {
   bool ReadsOnlyItsRows() const override { return readsOnlyItsRows; }
   int Update(uint32_t) override { return 0; }
   bool IsDone() const override { return drawnFrames >= framesToFinish; }
+  bool WritesWholeBand(const FilterBand&) const override { return writesWholeBand; }
   void DrawBand(const FilterBand& band) override {
+    bands.push_back(band.band);
     if (copiesSecond && band.second) {
       (void)band.target->Blit(band.second, band.band.left, band.band.top, &band.band, false);
     } else {
@@ -33,6 +36,8 @@ class FakeFilter : public LayerFilter {
   // Draws each band as the same rows of the second picture instead.
   bool copiesSecond = false;
   bool readsOnlyItsRows = false;
+  bool writesWholeBand = false;
+  std::vector<Rect> bands;  // each band drawn, in order
 
  private:
   uint8_t kind_;

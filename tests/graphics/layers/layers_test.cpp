@@ -520,5 +520,70 @@ TEST_F(CanvasLayerTest, TheIncomingPageIsUpToDateInEveryBandOfAChange) {
   }
 }
 
+// Rows that nothing is drawn over go into the context in one call of the filter when it writes
+// them whole; the objects over the filter still come out drawn once over its frame, as when the
+// frame is drawn in one band.
+TEST_F(CanvasLayerTest, RowsWithNothingOverTheFilterAreDrawnInOneCall) {
+  ScopedPixelLibrary library{&BuiltInPixelLibrary()};
+  constexpr int32_t kW = 400, kH = 64;  // bands of 8 rows
+  Make(kW, kH);
+  partner.GetCompositionLayer()->SetBackgroundColor(0x406080, true);
+  DisplayObjectList* upper = canvas.AddUpperList();
+  ASSERT_NE(upper, nullptr);
+  ColorRectObject box;
+  ASSERT_EQ(box.Create(50, 11, 0x80F02010u, 30, 20), 0);
+  struct Case {
+    const char* what;
+    bool writesWhole;
+    bool boxShown;
+    std::vector<Rect> bands;
+  };
+  const std::vector<Case> cases = {
+      {"nothing over it", true, false, {{0, 0, kW, kH}}},
+      {"a box over rows 20 to 30",
+       true,
+       true,
+       {{0, 0, kW, 16}, {0, 16, kW, 24}, {0, 24, kW, 32}, {0, 32, kW, kH}}},
+      {"a filter that leaves pixels alone", false, true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    (void)upper->Remove(&box);
+    if (c.boxShown) {
+      ASSERT_EQ(upper->Add(&box, 1, 0), 0);
+    }
+    std::vector<uint32_t> frames[2];
+    for (const bool banded : {false, true}) {
+      SetBandedRedraw(banded);
+      auto* filter = new FakeFilter(0);
+      filter->copiesSecond = true;
+      filter->writesWholeBand = c.writesWhole;
+      ASSERT_EQ(canvas.AttachSource(filter, kAttachPlain, false, false), kLayerDone);
+      std::memset(section->Pixels(), 0, size_t(section->Pitch()) * kH);
+      const int presented = Present();
+      SetBandedRedraw(true);
+      const std::vector<Rect> bands = filter->bands;
+      canvas.DetachSource(false);
+      ASSERT_EQ(presented, kPresentDone);
+      for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x) frames[banded].push_back(Shown(x, y));
+      }
+      if (!banded) continue;
+      if (!c.bands.empty()) {
+        ASSERT_EQ(bands.size(), c.bands.size());
+        for (size_t i = 0; i < bands.size(); ++i) {
+          EXPECT_TRUE(bands[i] == c.bands[i])
+              << "band " << i << " rows " << bands[i].top << ".." << bands[i].bottom;
+        }
+      } else {
+        EXPECT_EQ(bands.size(), size_t(kH / 8)) << "each band goes through the backing picture";
+      }
+    }
+    EXPECT_EQ(frames[1], frames[0]) << "the frame differs from the one drawn in one band";
+    const bool boxSeen = frames[1][size_t(25) * kW + 40] != frames[1][0];
+    EXPECT_EQ(boxSeen, c.boxShown) << "the box over the filter";
+  }
+}
+
 }  // namespace
 }  // namespace bw
