@@ -3,7 +3,6 @@
 #include <emmintrin.h>
 
 #include <algorithm>
-#include <cstring>
 #include <span>
 #include <type_traits>
 #include <utility>
@@ -257,10 +256,7 @@ struct CopyRects {
                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
     };
     if (width > kNarrowCopy) {
-      // The pictures differ, so no row overlaps its source: the library copy, whose wide forms
-      // keep up with the memory where a frame's rows outgrow the caches.
-      for (int32_t row = 0; row < rows; ++row, to += toPitch, from += fromPitch)
-        std::memcpy(to, from, size_t(width) * 4);
+      CopyRows32Mmx(to, from, (toPitch - width) * 4, (fromPitch - width) * 4, width, rows);
       return;
     }
     for (int32_t row = 0; row < rows; ++row, to += toPitch, from += fromPitch) {

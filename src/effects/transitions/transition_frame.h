@@ -189,14 +189,21 @@ inline void DrawTransitionPiece(TransitionFrame& frame, const Rect& source, int3
 }
 
 void DrawPieceRows(TransitionFrame& frame);
-// Whether a piece continues the one held before it below, or beside it on either side, from the
-// same source rows; the last grows to cover it. They share no pixel, and nothing comes between.
+// Whether a piece continues the one held before it below or above, or beside it on either side,
+// from the same source rows; the last grows to cover it. They share no pixel, and nothing comes
+// between. Strips given from the bottom up are then copied top down, as the rows lie in memory.
 inline bool ContinuesHeld(const TransitionFrame& frame, ClippedPiece& last, const ClippedPiece& p) {
   const ptrdiff_t to = p.to - last.to, from = p.from - last.from;
   if (p.left == last.left && p.width == last.width && p.top == last.top + last.height) {
     if (to != (frame.toPitch >> 2) * last.height || from != (frame.fromPitch >> 2) * last.height)
       return false;
     last.height += p.height;
+    return true;
+  }
+  if (p.left == last.left && p.width == last.width && p.top + p.height == last.top) {
+    if (-to != (frame.toPitch >> 2) * p.height || -from != (frame.fromPitch >> 2) * p.height)
+      return false;
+    last = {p.to, p.from, last.width, last.height + p.height, last.left, p.top};
     return true;
   }
   if (p.top != last.top || p.height != last.height || to != from) return false;

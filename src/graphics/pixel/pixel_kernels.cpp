@@ -85,9 +85,19 @@ __attribute__((target("avx2"))) inline void CopyLinesAvx2(uint32_t* dst, const u
   }
 }
 
-__attribute__((target("avx2"))) void CopyRowAvx2(uint32_t* dst, const uint32_t* src, int width) {
+// Whether a row shares no pixel with its source.
+bool RowsApart(const uint32_t* dst, const uint32_t* src, int width) {
   const uintptr_t apart = reinterpret_cast<uintptr_t>(dst) - reinterpret_cast<uintptr_t>(src);
-  if (width >= 4 && std::min(apart, 0 - apart) >= uintptr_t(width) * 4) {
+  return std::min(apart, 0 - apart) >= uintptr_t(width) * sizeof(uint32_t);
+}
+
+// Rows from 3 KB on, apart from their source, go to the library copy: from there it takes the
+// processor's string move, and past the caches stores that bypass them, both faster than the
+// vector loop; shorter rows pay more for its start than it saves.
+constexpr int kLibraryCopyPixels = 768;
+
+__attribute__((target("avx2"))) void CopyRowAvx2(uint32_t* dst, const uint32_t* src, int width) {
+  if (width >= 4 && RowsApart(dst, src, width)) {
     if (width < 32) return CopyNarrowRowAvx2(dst, src, width);
     // Rows apart: the first line's worth unaligned, the lines from the first boundary, and the
     // last 32 pixels unaligned, rewriting what the lines already wrote.
@@ -279,7 +289,14 @@ void CopyRows32Mmx(uint32_t* dst, const uint32_t* src, ptrdiff_t dstSkip, ptrdif
     width *= height;
     height = 1;
   }
-  EachRow(dst, src, dstSkip, srcSkip, width, height, row);
+  if (width < kLibraryCopyPixels) return EachRow(dst, src, dstSkip, srcSkip, width, height, row);
+  EachRow(dst, src, dstSkip, srcSkip, width, height, [row](uint32_t* d, const uint32_t* s, int w) {
+    if (RowsApart(d, s, w)) {
+      std::memcpy(d, s, sizeof(uint32_t) * size_t(w));
+    } else {
+      row(d, s, w);
+    }
+  });
 }
 
 void CopyRows32Keyed(uint32_t* dst, const uint32_t* src, ptrdiff_t dstSkip, ptrdiff_t srcSkip,

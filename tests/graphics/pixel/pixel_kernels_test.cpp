@@ -53,6 +53,29 @@ TEST(KeyedCopyRows, SkipOnlyTheWholeKeyWord) {
   }
 }
 
+// The vector copy hands long rows to the library copy: at every width either side of that, in
+// both sets, padded rows and whole surfaces get exactly their source's pixels and nothing beside.
+TEST(CopyRowsMmx, EveryWidthCopiesItsRowsAndNothingElse) {
+  std::mt19937 rng(41);
+  for (bool wide : {false, true}) {
+    ScopedWideVectors pin(wide);
+    for (int w : {1, 3, 4, 17, 31, 32, 33, 100, 767, 768, 769, 1500}) {
+      for (int pad : {0, 5}) {
+        const int h = 3, pitch = w + pad;
+        std::vector<uint32_t> src(size_t(pitch) * h + 2), dst(src.size());
+        for (size_t i = 0; i < src.size(); ++i) src[i] = rng(), dst[i] = rng();
+        std::vector<uint32_t> want = dst;
+        for (int y = 0; y < h; ++y) {
+          for (int x = 0; x < w; ++x)
+            want[size_t(y * pitch + x + 1)] = src[size_t(y * pitch + x + 1)];
+        }
+        CopyRows32Mmx(dst.data() + 1, src.data() + 1, pad * 4, pad * 4, w, h);
+        ASSERT_EQ(dst, want) << "wide " << wide << ", width " << w << ", padding " << pad;
+      }
+    }
+  }
+}
+
 TEST(FillRows, SetValueOrColourOnlyWithinTheRectangleAtAnySize) {
   // The 128-bit and 256-bit forms of the vector set give the same bytes.
   for (bool wide : {false, true}) {
