@@ -177,7 +177,11 @@ ImGuiDialogHost::ImGuiDialogHost(SdlBackend* backend) : backend_(backend) {
 
 void ImGuiDialogHost::Pump() {
   // The game greys and checks items from its own thread; the bar shows them at the next pump.
-  if (menu_ && menu_->Changes() != drawnMenuChanges_) RefreshMenu();
+  // The game also hides its full-screen menu window after the pointer left the bar, once the
+  // pointer's move has gone by: the frame drawn for that move still held the bar, and without
+  // a frame now the window would show it over the picture until the next menu change.
+  if ((menu_ && menu_->Changes() != drawnMenuChanges_) || (context_ && BarWanted() != barDrawn_))
+    RefreshMenu();
   PlayTurn();
 }
 
@@ -379,11 +383,10 @@ void ImGuiDialogHost::DrawMenuBar() {
     menuWindow_ = HWND{};
     menuLoop_ = false;
   }
+  barDrawn_ = BarWanted();
   if (!menu_) return;
   drawnMenuChanges_ = menu_->Changes();
-  const bool popupShown = menuWindow_ != window_ && IsWindowVisible(menuWindow_);
-  if (backend_->IsFullScreen(sdlWindow_) && !menuShown_ && !popupShown && !inDialog_) return;
-  if (backend_->IsFullScreen(sdlWindow_) && inDialog_) return;
+  if (!barDrawn_) return;
   if (!ImGui::BeginMainMenuBar()) return;
   bool first = true;
   for (const MenuItem& top : menu_->Items()) {
@@ -423,6 +426,13 @@ void ImGuiDialogHost::DrawMenuBar() {
   openFirstMenu_ = false;
   closeMenu_ = false;
   ImGui::EndMainMenuBar();
+}
+
+bool ImGuiDialogHost::BarWanted() const {
+  if (!menu_ || !sdlWindow_) return false;
+  if (!backend_->IsFullScreen(sdlWindow_)) return true;
+  const bool popupShown = menuWindow_ != window_ && IsWindowVisible(menuWindow_);
+  return !inDialog_ && (menuShown_ || popupShown);
 }
 
 void ImGuiDialogHost::Frame(const std::function<bool()>& draw, bool* done) {

@@ -254,6 +254,29 @@ TEST_F(ImGuiDialogHostTest, AnItemGreyedByTheGameShowsGreyAtTheNextPump) {
   host_->AttachMenu(window_, nullptr);
 }
 
+// In full screen the bar is that of the game's menu window, which the game hides once the
+// pointer left the bar, after the pointer's move went by: the next pump takes the bar off the
+// picture, though no other input comes to bring a frame.
+TEST_F(ImGuiDialogHostTest, TheFullScreenBarGoesAtTheNextPumpOnceTheGameHidesItsMenuWindow) {
+  ASSERT_TRUE(backend_->SetFullScreen(window_, true));
+  ASSERT_TRUE(backend_->IsFullScreen(backend_->SdlWindowOf(window_)));
+  const std::vector<uint32_t> bare = Shown(*backend_, window_, kBarRows);
+  WindowDesc desc;
+  desc.proc = DefWindowProc;
+  desc.owner = window_;
+  const HWND menuWindow = CreateWindow(desc);
+  ASSERT_TRUE(menuWindow);
+  ASSERT_TRUE(ShowWindow(menuWindow, true));
+  Menu menu = OneEntryMenu(menuWindow);
+  host_->AttachMenu(menuWindow, &menu);
+  EXPECT_NE(Shown(*backend_, window_, kBarRows), bare) << "the menu window's bar is not drawn";
+  ASSERT_TRUE(ShowWindow(menuWindow, false));
+  backend_->PumpEvents();
+  EXPECT_EQ(Shown(*backend_, window_, kBarRows), bare) << "the bar stays over the picture";
+  host_->AttachMenu(menuWindow, nullptr);
+  EXPECT_TRUE(DestroyWindow(menuWindow));
+}
+
 // Every character a CP932 text can hold in the system's Japanese face (its symbols, both kanji
 // levels) has its glyph: none is drawn as "?".
 TEST_F(ImGuiDialogHostTest, TheFaceDrawsEveryCharacterOfTheEnginesTexts) {
