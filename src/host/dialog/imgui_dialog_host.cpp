@@ -343,7 +343,9 @@ bool ImGuiDialogHost::Filter(const SDL_Event& event) {
     bool onBar = y < static_cast<int>(barHeight);
     if (fullScreen && y < kTopEdgeRows) menuShown_ = true;
     if (fullScreen && !onBar && !popupOpen) menuShown_ = false;
-    take = take || ((!fullScreen || menuShown_) && onBar);
+    // In full screen the bar may also be out because the game shows its menu window (the first
+    // time it comes, before the host held a menu to show at the edge): it takes the pointer too.
+    take = take || (BarWanted() && onBar);
   }
   if (!pointerEvent && !keys_.Take(event)) ImGui_ImplSDL2_ProcessEvent(&event);
   bool hot = take || menuShown_ || openFirstMenu_;

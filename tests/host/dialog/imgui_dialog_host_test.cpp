@@ -254,27 +254,88 @@ TEST_F(ImGuiDialogHostTest, AnItemGreyedByTheGameShowsGreyAtTheNextPump) {
   host_->AttachMenu(window_, nullptr);
 }
 
-// In full screen the bar is that of the game's menu window, which the game hides once the
-// pointer left the bar, after the pointer's move went by: the next pump takes the bar off the
-// picture, though no other input comes to bring a frame.
+// In full screen the bar is that of the game's menu window, an owned window the game shows once
+// the pointer rested on the screen's top edge, attaching its menu as it first shows. The host's
+// window is made full screen first; bare holds the bar's rows as they were before.
+class FullScreenMenuWindow {
+ public:
+  FullScreenMenuWindow(SdlBackend& backend, ImGuiDialogHost& host, HWND owner)
+      : host_(host),
+        bare(FullScreenRows(backend, owner)),
+        window(ShownOwnedWindow(owner)),
+        menu_(OneEntryMenu(window)) {
+    host_.AttachMenu(window, &menu_);
+  }
+  ~FullScreenMenuWindow() {
+    host_.AttachMenu(window, nullptr);
+    EXPECT_TRUE(DestroyWindow(window));
+  }
+
+ private:
+  static std::vector<uint32_t> FullScreenRows(SdlBackend& backend, HWND owner) {
+    EXPECT_TRUE(backend.SetFullScreen(owner, true));
+    EXPECT_TRUE(backend.IsFullScreen(backend.SdlWindowOf(owner)));
+    return Shown(backend, owner, kBarRows);
+  }
+  static HWND ShownOwnedWindow(HWND owner) {
+    WindowDesc desc;
+    desc.proc = DefWindowProc;
+    desc.owner = owner;
+    const HWND made = CreateWindow(desc);
+    EXPECT_TRUE(made && ShowWindow(made, true));
+    return made;
+  }
+
+  ImGuiDialogHost& host_;
+
+ public:
+  const std::vector<uint32_t> bare;
+  const HWND window;
+
+ private:
+  Menu menu_;
+};
+
+// The game hides its menu window once the pointer left the bar, after the pointer's move went
+// by: the next pump takes the bar off the picture, though no other input comes to bring a frame.
 TEST_F(ImGuiDialogHostTest, TheFullScreenBarGoesAtTheNextPumpOnceTheGameHidesItsMenuWindow) {
-  ASSERT_TRUE(backend_->SetFullScreen(window_, true));
-  ASSERT_TRUE(backend_->IsFullScreen(backend_->SdlWindowOf(window_)));
-  const std::vector<uint32_t> bare = Shown(*backend_, window_, kBarRows);
-  WindowDesc desc;
-  desc.proc = DefWindowProc;
-  desc.owner = window_;
-  const HWND menuWindow = CreateWindow(desc);
-  ASSERT_TRUE(menuWindow);
-  ASSERT_TRUE(ShowWindow(menuWindow, true));
-  Menu menu = OneEntryMenu(menuWindow);
-  host_->AttachMenu(menuWindow, &menu);
-  EXPECT_NE(Shown(*backend_, window_, kBarRows), bare) << "the menu window's bar is not drawn";
-  ASSERT_TRUE(ShowWindow(menuWindow, false));
+  const FullScreenMenuWindow menuWindow(*backend_, *host_, window_);
+  EXPECT_NE(Shown(*backend_, window_, kBarRows), menuWindow.bare)
+      << "the menu window's bar is not drawn";
+  ASSERT_TRUE(ShowWindow(menuWindow.window, false));
   backend_->PumpEvents();
-  EXPECT_EQ(Shown(*backend_, window_, kBarRows), bare) << "the bar stays over the picture";
-  host_->AttachMenu(menuWindow, nullptr);
-  EXPECT_TRUE(DestroyWindow(menuWindow));
+  EXPECT_EQ(Shown(*backend_, window_, kBarRows), menuWindow.bare)
+      << "the bar stays over the picture";
+}
+
+// The first time the game shows its menu window the host held no menu while the pointer stood on
+// the edge: the bar that came with the window takes the pointer all the same, and a click on its
+// title opens its menu instead of reaching the game.
+TEST_F(ImGuiDialogHostTest, TheBarOfTheGamesFullScreenMenuWindowTakesThePointer) {
+  const FullScreenMenuWindow menuWindow(*backend_, *host_, window_);
+  const std::optional<std::array<float, 4>> title = host_->ShownItem("システム");
+  ASSERT_TRUE(title) << "the bar is not drawn";
+  Drain();
+  const uint32_t windowId = SDL_GetWindowID(backend_->SdlWindowOf(window_));
+  const int x = static_cast<int>(((*title)[0] + (*title)[2]) / 2);
+  const int y = static_cast<int>(((*title)[1] + (*title)[3]) / 2);
+  SDL_Event move{.motion = {.type = SDL_MOUSEMOTION, .windowID = windowId, .x = x, .y = y}};
+  SDL_PushEvent(&move);
+  for (const uint32_t type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+    SDL_Event press{.button = {.type = type,
+                               .windowID = windowId,
+                               .button = SDL_BUTTON_LEFT,
+                               .state = uint8_t(type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : 0),
+                               .clicks = 1,
+                               .x = x,
+                               .y = y}};
+    SDL_PushEvent(&press);
+  }
+  backend_->PumpEvents();
+  EXPECT_TRUE(host_->IsMenuOpen()) << "the click on the bar's title went by";
+  for (const MSG& m : Drain()) {
+    EXPECT_NE(m.message, WM_LBUTTONDOWN) << "the game took the click on the bar";
+  }
 }
 
 // Every character a CP932 text can hold in the system's Japanese face (its symbols, both kanji
