@@ -292,12 +292,27 @@ void ImGuiDialogHost::FeedPointer() {
   for (size_t i = 0; i < state.down.size(); ++i) io.MouseDown[i] = state.down[i];
 }
 
+namespace {
+
+// A key given to ImGui a frame or more after it came holds the modifiers it came with, not those
+// SDL holds now: a quick chord's Alt is already up when its Enter is given.
+void GiveKey(const SDL_Event& event) {
+  ImGui_ImplSDL2_ProcessEvent(&event);
+  ImGuiIO& io = ImGui::GetIO();
+  const uint16_t mods = event.key.keysym.mod;
+  io.KeyShift = (mods & KMOD_SHIFT) != 0;
+  io.KeyCtrl = (mods & KMOD_CTRL) != 0;
+  io.KeyAlt = (mods & KMOD_ALT) != 0;
+}
+
+}  // namespace
+
 void ImGuiDialogHost::FeedKeys() {
-  keys_.NextFrame([](const SDL_Event& event) { ImGui_ImplSDL2_ProcessEvent(&event); });
+  keys_.NextFrame(GiveKey);
 }
 
 void ImGuiDialogHost::SettleKeys() {
-  keys_.Settle([](const SDL_Event& event) { ImGui_ImplSDL2_ProcessEvent(&event); });
+  keys_.Settle(GiveKey);
 }
 
 bool ImGuiDialogHost::Filter(const SDL_Event& event) {

@@ -145,6 +145,38 @@ TEST_F(ImGuiDialogHostTest, AKeyTappedBetweenTwoFramesIsStillAPress) {
   }
 }
 
+// Alt+Enter, the screen mode's chord, tapped in a dialog as a real keyboard taps it (all four of
+// its events between two frames, SDL's own modifiers up again before the Enter is given): it
+// takes no button, and the dialog stays.
+TEST_F(ImGuiDialogHostTest, AltEnterTappedInADialogTakesNoButton) {
+  // The second button, not the default one, ends it when nothing else did.
+  constexpr int kStayedOpen = 2;
+  Dialog dialog = TwoButtons();
+  dialog.closeAnswer = 9;
+  host_->SetFrameHook([&](int frame) {
+    if (frame == 3) {
+      const struct {
+        uint32_t type;
+        SDL_Scancode key;
+        uint16_t mod;
+      } kChord[] = {{SDL_KEYDOWN, SDL_SCANCODE_LALT, KMOD_LALT},
+                    {SDL_KEYDOWN, SDL_SCANCODE_RETURN, KMOD_LALT},
+                    {SDL_KEYUP, SDL_SCANCODE_RETURN, KMOD_LALT},
+                    {SDL_KEYUP, SDL_SCANCODE_LALT, KMOD_NONE}};
+      for (const auto& key : kChord) {
+        SDL_Event e{.key = {.type = key.type,
+                            .state = uint8_t(key.type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED),
+                            .keysym = {.scancode = key.key,
+                                       .sym = SDL_GetKeyFromScancode(key.key),
+                                       .mod = key.mod}}};
+        SDL_PushEvent(&e);
+      }
+    }
+    if (frame == kGiveUpFrame) host_->EndDialog(kStayedOpen);
+  });
+  EXPECT_EQ(host_->RunDialog(window_, dialog), kStayedOpen) << "the chord ended the dialog";
+}
+
 // The game saw none of the pointer's moves while a dialog was drawn over it: once the dialog
 // ends, it hears where the pointer stands, or what it lit before would stay lit.
 TEST_F(ImGuiDialogHostTest, TheGameHearsWhereThePointerStandsOnceADialogEnds) {
