@@ -141,6 +141,23 @@ TEST_F(DemoRun, ReturnsToTheTitleFromTheMenu) {
   EXPECT_FALSE(r.hashes.contains(250)) << "the game ended by the second title's quit button";
 }
 
+// The same chosen while the story runs (started from the title's first button): the scenario's
+// run stops for it as for the game closing, and MAIN, ending after it, starts again all the same;
+// the title comes back and only its quit button ends the game.
+TEST_F(DemoRun, ReturnsToTheTitleFromTheStory) {
+  constexpr int kAnswerYes = 1;
+  test::PlayedRun r = Play({"BRIMWOLD_HEADLESS_COMMANDS=200:40002",
+                            "BRIMWOLD_HEADLESS_ANSWERS=" + std::to_string(kAnswerYes),
+                            "BRIMWOLD_HEADLESS_HASHES=199,400,500",
+                            "BRIMWOLD_HEADLESS_INPUT=60:move:400:352,62:click:400:352,"
+                            "420:move:400:532,422:click:400:532"});
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(test::EngineSettings(game.path()).pacing.scriptSetting9, 2)
+      << "MAIN did not start again: the game ended instead";
+  EXPECT_TRUE(r.hashes.contains(400)) << "no title after the return: " << r.errors;
+  EXPECT_FALSE(r.hashes.contains(500)) << "the second title's quit button did not end the game";
+}
+
 TEST_F(DemoRun, AMalformedAppRecordStartsWithDefaults) {
   // An empty record, and bytes after it that belong to no record.
   // A MAIN that waits once and ends: the title is laid out for the demo's own screen.

@@ -5,7 +5,9 @@
 // control must come on the screen. The save and load dialogs' numbered pages are told apart by
 // what their first row shows on the screen, read back from the X server: a save made on Page.3
 // must be marked there, and not on Page.1. The sheet is closed by a tap of Escape on the X
-// server's keyboard. Skipped only where Xvfb, xdotool or xwd is not installed.
+// server's keyboard. In full screen the menu bar is called and dismissed by the X server's own
+// pointer, and read back from the screen. Skipped only where Xvfb, xdotool or xwd is not
+// installed.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -104,7 +106,9 @@ class WindowedProgram {
   // on the screen.
   std::optional<Seen> Done(const std::string& step, std::chrono::milliseconds limit = kStepLimit) {
     const bool see = step.starts_with("see:") || step.starts_with("appear:");
-    const std::string mark = std::string(see ? "input: saw " : "input: played ") + step + "\n";
+    // A screen mode is seen, not played, and stands nowhere.
+    const bool saw = see || step.starts_with("screen:");
+    const std::string mark = std::string(saw ? "input: saw " : "input: played ") + step + "\n";
     // Steps repeat: only what came after the step before counts.
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (program_->Errors().find(mark, searchFrom_) == std::string::npos &&
@@ -134,6 +138,13 @@ class WindowedProgram {
     const std::string press = held ? " sleep 0.1 mousedown 1 sleep 0.2 mouseup 1" : " click 1";
     const std::string command = "DISPLAY=" + display_ + " xdotool mousemove " +
                                 std::to_string(at.x) + " " + std::to_string(at.y) + press;
+    return std::system(command.c_str()) == 0;
+  }
+
+  // The X server's own pointer moved there, no button pressed.
+  bool Move(Point at) const {
+    const std::string command = "DISPLAY=" + display_ + " xdotool mousemove " +
+                                std::to_string(at.x) + " " + std::to_string(at.y);
     return std::system(command.c_str()) == 0;
   }
 
@@ -410,6 +421,45 @@ TEST_F(WindowedDialogTabs, EveryTabClickedByTheInputPlayerShowsItsPage) {
   const std::optional<int> status = run.End();
   ASSERT_TRUE(status) << run.Errors();
   EXPECT_EQ(test::ExitCode(status), kExitNormal) << run.Errors();
+}
+
+// In full screen the menu bar comes out with the real pointer on the screen's top edge (the game
+// shows its menu window then, the first time with the bar's menu), lights the item the pointer
+// rests on from that first showing, and goes once the pointer moved down over the picture.
+TEST_F(WindowedDialogTabs, TheFullScreenBarFollowsTheRealPointer) {
+  // Past the bar's last title, and the second title (the settings), on the bar's rows.
+  const Box kBarEnd = {560, 4, 700, 16};
+  const Box kSecondTitle = {122, 4, 152, 16};
+  const Point kOnTopEdge = {137, 0}, kOnSecondTitle = {137, 10}, kOverPicture = {512, 400};
+  WindowedProgram run(game.path(), home.path(), "key:Alt+Return,screen:full");
+  ASSERT_TRUE(run.Started()) << run.Errors();
+  ASSERT_TRUE(run.Done("screen:full")) << run.Errors();
+  const fs::path shot = home.path() / "screen.xwd";
+  auto ground = [](const test::Screen& screen, const Box& box) {
+    return screen.Ground(box.left, box.top, box.right, box.bottom);
+  };
+  // The title's picture stands once its sky shows where the bar will come.
+  ASSERT_TRUE(run.Move(kOverPicture));
+  test::Rgb picture;
+  ASSERT_TRUE(WaitForScreen(run, shot, [&](const test::Screen& screen) {
+    picture = ground(screen, kBarEnd);
+    return picture.DistanceTo(test::Rgb{}) > kChosenShift;
+  })) << "the title's picture did not come";
+  ASSERT_TRUE(run.Move(kOnTopEdge));
+  test::Rgb bar;
+  ASSERT_TRUE(WaitForScreen(run, shot, [&](const test::Screen& screen) {
+    bar = ground(screen, kBarEnd);
+    return bar.DistanceTo(picture) > kChosenShift;
+  })) << "the bar did not come out";
+  ASSERT_TRUE(run.Move(kOnSecondTitle));
+  EXPECT_TRUE(WaitForScreen(run, shot, [&](const test::Screen& screen) {
+    return ground(screen, kSecondTitle).DistanceTo(bar) > kChosenShift;
+  })) << "the title under the pointer is not lit";
+  ASSERT_TRUE(run.Move(kOverPicture));
+  EXPECT_TRUE(WaitForScreen(run, shot, [&](const test::Screen& screen) {
+    return ground(screen, kBarEnd).DistanceTo(bar) > kChosenShift;
+  })) << "the bar stays over the picture";
+  EXPECT_EQ(test::Complaints(run.Errors()), "");
 }
 
 }  // namespace

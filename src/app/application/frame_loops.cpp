@@ -262,12 +262,12 @@ void GameApp::FailScriptStep(int stepResult) {
 
 bool GameApp::StepScript(int& stepsLeft) {
   int r = host_->Step();
-  if (r == kStepEnded) return false;
-  if (r != kStepWaiting) {
+  if (r == kStepEnded) {
+    if (!RestartWaits() || !ServePendingInterrupt()) return false;
+  } else if (r != kStepWaiting) {
     FailScriptStep(r);
     return false;
-  }
-  if (interrupt_ != kInterruptNone) {
+  } else if (interrupt_ != kInterruptNone) {
     if (!ServePendingInterrupt()) return false;
   }
   --stepsLeft;
@@ -340,7 +340,10 @@ int GameApp::FrameThreadStep() {
     FrameThreadWait(pacing_.Clock().WaitHint());
   for (;;) {
     int r = host_->Step();
-    if (r == kStepEnded) return kFrameStepEnded;
+    if (r == kStepEnded) {
+      if (!RestartWaits()) return kFrameStepEnded;
+      return ServePendingInterrupt() ? 0 : kFrameStepInterruptFailed;
+    }
     if (r != kStepWaiting) {
       FailScriptStep(r);
       return r + 1;

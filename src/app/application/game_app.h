@@ -258,6 +258,14 @@ class GameApp : public EngineApp,
   [[nodiscard]] int OnClose(WindowMessage& record) override;
   [[nodiscard]] int OnDropFiles(WindowMessage& record);
   [[nodiscard]] bool ServePendingInterrupt();
+  // A restart asked for and still to be served, unless the program is quitting: MAIN starts
+  // again even when the step that saw it ended the script (a scenario's run stops for it as for
+  // the game closing, and the script then ends).
+  bool RestartWaits() const {
+    const uint8_t request = interrupt_;
+    return (request == kInterruptRestart || request == kInterruptRestartOther) && !QuitSeen() &&
+           displayFailure_ == kDisplayOk;
+  }
   // A step that neither waits nor ends: its message, when it has one, and the failed exit.
   void FailScriptStep(int stepResult);
 

@@ -177,7 +177,11 @@ ImGuiDialogHost::ImGuiDialogHost(SdlBackend* backend) : backend_(backend) {
 
 void ImGuiDialogHost::Pump() {
   // The game greys and checks items from its own thread; the bar shows them at the next pump.
-  if (menu_ && menu_->Changes() != drawnMenuChanges_) RefreshMenu();
+  // The game also hides its full-screen menu window after the pointer left the bar, once the
+  // pointer's move has gone by: the frame drawn for that move still held the bar, and without
+  // a frame now the window would show it over the picture until the next menu change.
+  if ((menu_ && menu_->Changes() != drawnMenuChanges_) || (context_ && BarWanted() != barDrawn_))
+    RefreshMenu();
   PlayTurn();
 }
 
@@ -288,12 +292,27 @@ void ImGuiDialogHost::FeedPointer() {
   for (size_t i = 0; i < state.down.size(); ++i) io.MouseDown[i] = state.down[i];
 }
 
+namespace {
+
+// A key given to ImGui a frame or more after it came holds the modifiers it came with, not those
+// SDL holds now: a quick chord's Alt is already up when its Enter is given.
+void GiveKey(const SDL_Event& event) {
+  ImGui_ImplSDL2_ProcessEvent(&event);
+  ImGuiIO& io = ImGui::GetIO();
+  const uint16_t mods = event.key.keysym.mod;
+  io.KeyShift = (mods & KMOD_SHIFT) != 0;
+  io.KeyCtrl = (mods & KMOD_CTRL) != 0;
+  io.KeyAlt = (mods & KMOD_ALT) != 0;
+}
+
+}  // namespace
+
 void ImGuiDialogHost::FeedKeys() {
-  keys_.NextFrame([](const SDL_Event& event) { ImGui_ImplSDL2_ProcessEvent(&event); });
+  keys_.NextFrame(GiveKey);
 }
 
 void ImGuiDialogHost::SettleKeys() {
-  keys_.Settle([](const SDL_Event& event) { ImGui_ImplSDL2_ProcessEvent(&event); });
+  keys_.Settle(GiveKey);
 }
 
 bool ImGuiDialogHost::Filter(const SDL_Event& event) {
@@ -339,7 +358,9 @@ bool ImGuiDialogHost::Filter(const SDL_Event& event) {
     bool onBar = y < static_cast<int>(barHeight);
     if (fullScreen && y < kTopEdgeRows) menuShown_ = true;
     if (fullScreen && !onBar && !popupOpen) menuShown_ = false;
-    take = take || ((!fullScreen || menuShown_) && onBar);
+    // In full screen the bar may also be out because the game shows its menu window (the first
+    // time it comes, before the host held a menu to show at the edge): it takes the pointer too.
+    take = take || (BarWanted() && onBar);
   }
   if (!pointerEvent && !keys_.Take(event)) ImGui_ImplSDL2_ProcessEvent(&event);
   bool hot = take || menuShown_ || openFirstMenu_;
@@ -379,11 +400,10 @@ void ImGuiDialogHost::DrawMenuBar() {
     menuWindow_ = HWND{};
     menuLoop_ = false;
   }
+  barDrawn_ = BarWanted();
   if (!menu_) return;
   drawnMenuChanges_ = menu_->Changes();
-  const bool popupShown = menuWindow_ != window_ && IsWindowVisible(menuWindow_);
-  if (backend_->IsFullScreen(sdlWindow_) && !menuShown_ && !popupShown && !inDialog_) return;
-  if (backend_->IsFullScreen(sdlWindow_) && inDialog_) return;
+  if (!barDrawn_) return;
   if (!ImGui::BeginMainMenuBar()) return;
   bool first = true;
   for (const MenuItem& top : menu_->Items()) {
@@ -423,6 +443,13 @@ void ImGuiDialogHost::DrawMenuBar() {
   openFirstMenu_ = false;
   closeMenu_ = false;
   ImGui::EndMainMenuBar();
+}
+
+bool ImGuiDialogHost::BarWanted() const {
+  if (!menu_ || !sdlWindow_) return false;
+  if (!backend_->IsFullScreen(sdlWindow_)) return true;
+  const bool popupShown = menuWindow_ != window_ && IsWindowVisible(menuWindow_);
+  return !inDialog_ && (menuShown_ || popupShown);
 }
 
 void ImGuiDialogHost::Frame(const std::function<bool()>& draw, bool* done) {

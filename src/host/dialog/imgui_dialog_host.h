@@ -84,6 +84,9 @@ class ImGuiDialogHost final : public DialogHost {
   void TakeDialogOffTheWindow();
   void ShowThePointerToTheGame();
   void DrawMenuBar();
+  // Whether the bar belongs on the window now: always in a window; in full screen while the
+  // pointer or a key called it, or while the game shows the popup window that holds it.
+  bool BarWanted() const;
   // Tells the menu's window when one of its popups opened or closed.
   void PostMenuLoop();
   void UpdateInset();
@@ -102,8 +105,8 @@ class ImGuiDialogHost final : public DialogHost {
   bool DrawDialogButtons(DialogRun& run);
   // Between frames: what the player changed, the tick, the toggles and the actions.
   void RunDialogChanges(DialogRun& run);
-  // At the start of each pump: the menu bar drawn again when its items changed, and one turn of
-  // the input being played.
+  // At the start of each pump: the menu bar drawn again when its items changed or it comes or
+  // goes, and one turn of the input being played.
   void Pump();
   void PlayTurn();
   // Whether the item the step names stood still for a few frames (clickTarget_ then).
@@ -147,6 +150,7 @@ class ImGuiDialogHost final : public DialogHost {
   bool closeMenu_ = false;
   bool menuHot_ = false;
   uint64_t drawnMenuChanges_ = 0;  // the menu's change count when the bar was last drawn
+  bool barDrawn_ = false;          // whether the last frame drew the bar
   bool altAlone_ = false;          // Alt is down and no other key went down since
   std::function<void(int frame)> frameHook_;
   bool boxesWithoutDisplay_ = false;

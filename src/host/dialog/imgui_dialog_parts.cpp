@@ -768,13 +768,15 @@ bool ImGuiDialogHost::DrawDialogButtons(DialogRun& run) {
       run.cursorMoved = true;
     }
   }
-  if (defaultButton && ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows) &&
-      ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter)) && !ImGui::GetIO().WantTextInput) {
+  // Alt+Enter is the screen mode's chord, which a dialog leaves alone: only Enter answers.
+  const bool enter =
+      ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter)) && !ImGui::GetIO().KeyAlt;
+  if (defaultButton && ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows) && enter &&
+      !ImGui::GetIO().WantTextInput) {
     run.answer = defaultButton->id;
     ended = true;
   }
-  if (dialog.edit && ImGui::IsItemDeactivated() &&
-      ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter))) {
+  if (dialog.edit && ImGui::IsItemDeactivated() && enter) {
     run.answer = defaultButton ? defaultButton->id : run.answer;
     ended = true;
   }

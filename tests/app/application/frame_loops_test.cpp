@@ -171,6 +171,42 @@ TEST_F(FrameLoopTest, TheFrameThreadServesTheInterruptFoundAfterAStep) {
   }
 }
 
+// A restart asked for in the step that then ends the script (a scenario's run stops for it as for
+// the game closing, and MAIN returns) starts MAIN again, on the window's thread and on the frame
+// thread alike; a request that restarts nothing lets the script end.
+TEST_F(FrameLoopTest, AScriptEndingWithARestartPendingStartsAgain) {
+  for (const LoopKind& kind : {kLoops[0], kLoops[2]}) {
+    for (uint8_t request : {kInterruptRestart, kInterruptRestartOther, uint8_t{3}}) {
+      SCOPED_TRACE(std::string(kind.name) + ", request " + std::to_string(request));
+      auto app = Start(" wait\n ret\n", kind);
+      const bool restarts = request != 3;
+      int steps = 1;
+      if (kind.threaded) {
+        ASSERT_EQ(StepOnTime(*app), 0);
+        app->RequestInterrupt(request);
+        EXPECT_EQ(StepOnTime(*app), restarts ? 0 : kFrameStepEnded);
+        if (restarts) {
+          EXPECT_EQ(StepOnTime(*app), 0) << "MAIN waits again at its top";
+        }
+      } else {
+        ASSERT_TRUE(app->StepScript(steps));
+        app->RequestInterrupt(request);
+        steps = 1;
+        EXPECT_EQ(app->StepScript(steps), restarts);
+        steps = 1;
+        if (restarts) {
+          EXPECT_TRUE(app->StepScript(steps)) << "MAIN waits again at its top";
+        }
+      }
+      if (restarts) {
+        EXPECT_EQ(app->InterruptRequest(), kInterruptNone);
+      }
+      app->RequestInterrupt(kInterruptNone);
+      app->AppShutdown(1);
+    }
+  }
+}
+
 TEST_F(FrameLoopTest, AQuitOrAPendingInterruptEndsTheLoopOnThatTurn) {
   for (const LoopKind& kind : kLoops) {
     // The frame thread has no pump: only the interrupt reaches it.

@@ -145,6 +145,38 @@ TEST_F(ImGuiDialogHostTest, AKeyTappedBetweenTwoFramesIsStillAPress) {
   }
 }
 
+// Alt+Enter, the screen mode's chord, tapped in a dialog as a real keyboard taps it (all four of
+// its events between two frames, SDL's own modifiers up again before the Enter is given): it
+// takes no button, and the dialog stays.
+TEST_F(ImGuiDialogHostTest, AltEnterTappedInADialogTakesNoButton) {
+  // The second button, not the default one, ends it when nothing else did.
+  constexpr int kStayedOpen = 2;
+  Dialog dialog = TwoButtons();
+  dialog.closeAnswer = 9;
+  host_->SetFrameHook([&](int frame) {
+    if (frame == 3) {
+      const struct {
+        uint32_t type;
+        SDL_Scancode key;
+        uint16_t mod;
+      } kChord[] = {{SDL_KEYDOWN, SDL_SCANCODE_LALT, KMOD_LALT},
+                    {SDL_KEYDOWN, SDL_SCANCODE_RETURN, KMOD_LALT},
+                    {SDL_KEYUP, SDL_SCANCODE_RETURN, KMOD_LALT},
+                    {SDL_KEYUP, SDL_SCANCODE_LALT, KMOD_NONE}};
+      for (const auto& key : kChord) {
+        SDL_Event e{.key = {.type = key.type,
+                            .state = uint8_t(key.type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED),
+                            .keysym = {.scancode = key.key,
+                                       .sym = SDL_GetKeyFromScancode(key.key),
+                                       .mod = key.mod}}};
+        SDL_PushEvent(&e);
+      }
+    }
+    if (frame == kGiveUpFrame) host_->EndDialog(kStayedOpen);
+  });
+  EXPECT_EQ(host_->RunDialog(window_, dialog), kStayedOpen) << "the chord ended the dialog";
+}
+
 // The game saw none of the pointer's moves while a dialog was drawn over it: once the dialog
 // ends, it hears where the pointer stands, or what it lit before would stay lit.
 TEST_F(ImGuiDialogHostTest, TheGameHearsWhereThePointerStandsOnceADialogEnds) {
@@ -252,6 +284,90 @@ TEST_F(ImGuiDialogHostTest, AnItemGreyedByTheGameShowsGreyAtTheNextPump) {
   backend_->PumpEvents();
   EXPECT_EQ(Shown(*backend_, window_, kBarRows), enabled);
   host_->AttachMenu(window_, nullptr);
+}
+
+// In full screen the bar is that of the game's menu window, an owned window the game shows once
+// the pointer rested on the screen's top edge, attaching its menu as it first shows. The host's
+// window is made full screen first; bare holds the bar's rows as they were before.
+class FullScreenMenuWindow {
+ public:
+  FullScreenMenuWindow(SdlBackend& backend, ImGuiDialogHost& host, HWND owner)
+      : host_(host),
+        bare(FullScreenRows(backend, owner)),
+        window(ShownOwnedWindow(owner)),
+        menu_(OneEntryMenu(window)) {
+    host_.AttachMenu(window, &menu_);
+  }
+  ~FullScreenMenuWindow() {
+    host_.AttachMenu(window, nullptr);
+    EXPECT_TRUE(DestroyWindow(window));
+  }
+
+ private:
+  static std::vector<uint32_t> FullScreenRows(SdlBackend& backend, HWND owner) {
+    EXPECT_TRUE(backend.SetFullScreen(owner, true));
+    EXPECT_TRUE(backend.IsFullScreen(backend.SdlWindowOf(owner)));
+    return Shown(backend, owner, kBarRows);
+  }
+  static HWND ShownOwnedWindow(HWND owner) {
+    WindowDesc desc;
+    desc.proc = DefWindowProc;
+    desc.owner = owner;
+    const HWND made = CreateWindow(desc);
+    EXPECT_TRUE(made && ShowWindow(made, true));
+    return made;
+  }
+
+  ImGuiDialogHost& host_;
+
+ public:
+  const std::vector<uint32_t> bare;
+  const HWND window;
+
+ private:
+  Menu menu_;
+};
+
+// The game hides its menu window once the pointer left the bar, after the pointer's move went
+// by: the next pump takes the bar off the picture, though no other input comes to bring a frame.
+TEST_F(ImGuiDialogHostTest, TheFullScreenBarGoesAtTheNextPumpOnceTheGameHidesItsMenuWindow) {
+  const FullScreenMenuWindow menuWindow(*backend_, *host_, window_);
+  EXPECT_NE(Shown(*backend_, window_, kBarRows), menuWindow.bare)
+      << "the menu window's bar is not drawn";
+  ASSERT_TRUE(ShowWindow(menuWindow.window, false));
+  backend_->PumpEvents();
+  EXPECT_EQ(Shown(*backend_, window_, kBarRows), menuWindow.bare)
+      << "the bar stays over the picture";
+}
+
+// The first time the game shows its menu window the host held no menu while the pointer stood on
+// the edge: the bar that came with the window takes the pointer all the same, and a click on its
+// title opens its menu instead of reaching the game.
+TEST_F(ImGuiDialogHostTest, TheBarOfTheGamesFullScreenMenuWindowTakesThePointer) {
+  const FullScreenMenuWindow menuWindow(*backend_, *host_, window_);
+  const std::optional<std::array<float, 4>> title = host_->ShownItem("システム");
+  ASSERT_TRUE(title) << "the bar is not drawn";
+  Drain();
+  const uint32_t windowId = SDL_GetWindowID(backend_->SdlWindowOf(window_));
+  const int x = static_cast<int>(((*title)[0] + (*title)[2]) / 2);
+  const int y = static_cast<int>(((*title)[1] + (*title)[3]) / 2);
+  SDL_Event move{.motion = {.type = SDL_MOUSEMOTION, .windowID = windowId, .x = x, .y = y}};
+  SDL_PushEvent(&move);
+  for (const uint32_t type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+    SDL_Event press{.button = {.type = type,
+                               .windowID = windowId,
+                               .button = SDL_BUTTON_LEFT,
+                               .state = uint8_t(type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : 0),
+                               .clicks = 1,
+                               .x = x,
+                               .y = y}};
+    SDL_PushEvent(&press);
+  }
+  backend_->PumpEvents();
+  EXPECT_TRUE(host_->IsMenuOpen()) << "the click on the bar's title went by";
+  for (const MSG& m : Drain()) {
+    EXPECT_NE(m.message, WM_LBUTTONDOWN) << "the game took the click on the bar";
+  }
 }
 
 // Every character a CP932 text can hold in the system's Japanese face (its symbols, both kanji
