@@ -105,6 +105,20 @@ host::MemoryDc* SurfaceLayer::GetOutputDc() const {
   return filter_ && backing_ ? backing_->GetDc() : GetImage()->GetDc();
 }
 
+void SurfaceLayer::UncoverUpper() {
+  // A picture its composition keeps holds the upper list only where each object was drawn last;
+  // an object changed since adds its new place when its change is collected.
+  if (!composing_ || composition_->GetTarget() != GetImage()) {
+    // A layer without a target has nothing to redraw.
+    (void)composition_->InvalidateAll();
+    return;
+  }
+  for (const DisplayObjectList::Node& node : upper_->Nodes()) {
+    if (node.drawn.left != DisplayObjectList::kNoRect)
+      (void)composition_->InvalidateClippedRect(node.drawn);
+  }
+}
+
 int SurfaceLayer::AttachSource(LayerFilter* filter, uint8_t mode, bool applyOnDetach, bool notify) {
   if (!composition_) return kAttachNoComposition;
   if (filter_) StopSource();
@@ -120,10 +134,7 @@ int SurfaceLayer::AttachSource(LayerFilter* filter, uint8_t mode, bool applyOnDe
     } else if (mode == kAttachExchangeBackgrounds && !HasBackground(composition_.get())) {
       return kAttachNoBackground;
     }
-    if (mode == kAttachExchangeObjects && upper_ && !upper_->IsEmpty()) {
-      // A layer without a target has nothing to redraw.
-      (void)composition_->InvalidateAll();
-    }
+    if (mode == kAttachExchangeObjects && upper_ && !upper_->IsEmpty()) UncoverUpper();
   }
   if (!backing_) {
     const ImageSurface* picture = GetImage();

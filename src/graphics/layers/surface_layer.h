@@ -119,6 +119,8 @@ class SurfaceLayer {
 
  private:
   [[nodiscard]] int RunFilter(DirectDrawImageSurface& target);
+  // Marks where the picture shows the upper list, for a filter that reads the page without it.
+  void UncoverUpper();
 
  protected:
   std::unique_ptr<CompositionLayer> composition_;

@@ -1,5 +1,5 @@
 // A filter for the layer tests: paints each band with its top row index (or copies it from the
-// second picture), counts its deletion and reports done after framesToFinish whole frames.
+// first or second picture), counts its deletion and reports done after framesToFinish whole frames.
 #pragma once
 
 #include <climits>
@@ -23,8 +23,10 @@ class FakeFilter : public LayerFilter {
   bool WritesWholeBand(const FilterBand&) const override { return writesWholeBand; }
   void DrawBand(const FilterBand& band) override {
     bands.push_back(band.band);
-    if (copiesSecond && band.second) {
-      (void)band.target->Blit(band.second, band.band.left, band.band.top, &band.band, false);
+    if (const ImageSurface* from = copiesFirst    ? band.first
+                                   : copiesSecond ? band.second
+                                                  : nullptr) {
+      (void)band.target->Blit(from, band.band.left, band.band.top, &band.band, false);
     } else {
       (void)band.target->Fill(0xFF000000u | uint32_t(band.band.top), &band.band);
     }
@@ -35,6 +37,8 @@ class FakeFilter : public LayerFilter {
   int drawnFrames = 0;
   // Draws each band as the same rows of the second picture instead.
   bool copiesSecond = false;
+  // Or as the same rows of the first picture.
+  bool copiesFirst = false;
   bool readsOnlyItsRows = false;
   bool writesWholeBand = false;
   std::vector<Rect> bands;  // each band drawn, in order

@@ -520,6 +520,59 @@ TEST_F(CanvasLayerTest, TheIncomingPageIsUpToDateInEveryBandOfAChange) {
   }
 }
 
+// A change that exchanges the pages reads the page it takes away without the list over it, which
+// it draws over its frame instead: the page, shown with that list before the change, is drawn
+// again without it wherever the list's objects lay, however they moved since.
+TEST_F(CanvasLayerTest, ThePageAChangeTakesAwayIsReadWithoutTheListOverIt) {
+  ScopedPixelLibrary library{&BuiltInPixelLibrary()};
+  constexpr int32_t kW = 640, kH = 480;
+  struct Case {
+    const char* what;
+    bool byRows;
+    bool windowMoves;
+    bool pageChanges;
+  };
+  const Case cases[] = {
+      {"read whole, nothing moves", false, false, false},
+      {"read by rows, nothing moves", true, false, false},
+      {"the window moved before the change", true, true, false},
+      {"the window and the page changed before the change", false, true, true},
+  };
+  ImageSurface expected;
+  ASSERT_EQ(expected.Create(kW, kH, 32, 0), kSurfaceDone);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Make(kW, kH);
+    CompositionLayer& page = *canvas.GetCompositionLayer();
+    page.SetBackgroundColor(0x203040, true);
+    ColorRectObject figure, window;
+    ASSERT_EQ(figure.Create(200, 300, 0xFFE08020u, 100, 90), 0);
+    ASSERT_EQ(window.Create(500, 120, 0x80F0F0F0u, 70, 340), 0);
+    ASSERT_EQ(page.GetList().Add(&figure, 1, 0), 0);
+    DisplayObjectList* upper = canvas.AddUpperList();
+    ASSERT_NE(upper, nullptr);
+    ASSERT_EQ(upper->Add(&window, 1, 0), 0);
+    ASSERT_EQ(Present(), kPresentDone) << "the page shown with the window over it";
+    if (c.windowMoves) window.SetPos(40, 300);
+    if (c.pageChanges) figure.SetPos(320, 60);
+    auto* filter = new FakeFilter(0);
+    filter->copiesFirst = true;
+    filter->readsOnlyItsRows = c.byRows;
+    ASSERT_EQ(canvas.AttachSource(filter, kAttachExchangeObjects, false, false), kLayerDone);
+    ASSERT_EQ(Present(), kPresentDone);
+    ASSERT_EQ(page.RenderTo(&expected, kRenderAll, 0, true), kComposeDone);
+    for (int y = 0; y < kH; ++y) {
+      ASSERT_EQ(std::memcmp(section->Pixels() + y * section->Pitch(), expected.GetRowPointer(y),
+                            size_t(kW) * 4),
+                0)
+          << "row " << y << ": the window is drawn over itself or where it was";
+    }
+    canvas.DetachSource(false);
+    (void)upper->Remove(&window);
+    (void)page.GetList().Remove(&figure);
+  }
+}
+
 // Rows that nothing is drawn over go into the context in one call of the filter when it writes
 // them whole; the objects over the filter still come out drawn once over its frame, as when the
 // frame is drawn in one band.
