@@ -53,6 +53,9 @@ struct WindowEntry {
   bool minimized = false;
   bool disabled = false;  // takes no keyboard or pointer input
   Rect placed;            // an owned popup's outer rectangle
+  // A native window's sink, taken when the window opens: frames are handed over from the frame
+  // thread too, which may not ask the backend.
+  PresentationSink* sink = nullptr;
 };
 
 // One lock guards every queue, window and the backend choice: sends cross threads in both
@@ -334,10 +337,14 @@ HWND CreateWindow(const WindowDesc& desc) {
     entry->placed = Rect{0, 0, desc.nativeDesc.width, desc.nativeDesc.height};
     r.windows[hwnd.id] = std::move(entry);
   }
-  if (backend && !backend->OpenWindow(hwnd, desc.nativeDesc)) {
+  if (backend) {
+    const bool opened = backend->OpenWindow(hwnd, desc.nativeDesc);
     std::lock_guard<std::mutex> guard(r.lock);
-    r.windows.erase(hwnd.id);
-    return HWND{};
+    if (!opened) {
+      r.windows.erase(hwnd.id);
+      return HWND{};
+    }
+    if (auto entry = FindLocked(r, hwnd)) entry->sink = backend->Sink(hwnd);
   }
   if (CallProc(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(desc.userData)) == -1) {
     (void)DestroyWindow(hwnd);  // this thread made it just now: it goes
@@ -372,6 +379,7 @@ bool DestroyWindow(HWND hwnd) {
   {
     std::lock_guard<std::mutex> guard(r.lock);
     if (window->native && IsEventThreadLocked(r)) backend = r.backend;
+    window->sink = nullptr;  // it goes with the native window
   }
   if (backend) backend->CloseWindow(hwnd);
   std::lock_guard<std::mutex> guard(r.lock);
@@ -676,8 +684,10 @@ bool GetClientSize(HWND hwnd, int32_t* width, int32_t* height) {
 }
 
 PresentationSink* GetPresentationSink(HWND hwnd) {
-  Backend* backend = NativeBackendFor(hwnd);
-  return backend ? backend->Sink(hwnd) : nullptr;
+  Registry& r = TheRegistry();
+  std::lock_guard<std::mutex> guard(r.lock);
+  auto window = FindLocked(r, hwnd);
+  return window && window->native ? window->sink : nullptr;
 }
 
 }  // namespace bw::host

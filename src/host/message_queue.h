@@ -97,7 +97,8 @@ QueueLeftovers LeftoverMessages();
 [[nodiscard]] bool SetFullScreen(HWND hwnd, bool fullScreen);
 [[nodiscard]] bool SetWindowText(HWND hwnd, std::string_view cp932);
 [[nodiscard]] bool GetClientSize(HWND hwnd, int32_t* width, int32_t* height);
-// The window's presentation sink, or null.
+// The native window's presentation sink, or null; on any thread, as frames are handed over from
+// the frame thread too.
 PresentationSink* GetPresentationSink(HWND hwnd);
 
 }  // namespace bw::host

@@ -125,10 +125,26 @@ TEST_F(DemoRun, AltEnterGoesFullScreenWhichTheSettingsKeep) {
   EXPECT_EQ(full.hashes, windowed.hashes) << "the same title, full screen";
 }
 
+// The same runs with the frames driven either way the application setting offers: by the loop
+// on the window's thread, or on a frame thread that asks the window's thread for window work.
+class DemoDriving : public DemoRun, public testing::WithParamInterface<uint8_t> {
+ protected:
+  void SetUp() override {
+    DemoRun::SetUp();
+    test::ChangeEngineSettings(game.path(),
+                               [](EngineConfig& c) { c.engine.threadedDriving = GetParam(); });
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Modes, DemoDriving, testing::Values(uint8_t{0}, uint8_t{1}),
+                         [](const testing::TestParamInfo<uint8_t>& mode) {
+                           return mode.param == 0 ? "OnTheWindowThread" : "OnAFrameThread";
+                         });
+
 // "Return to title" (40002) chosen from the menu at frame 30 and its question answered "はい":
 // MAIN starts again, counts its second start and builds the title again, whose quit button
 // ends the game.
-TEST_F(DemoRun, ReturnsToTheTitleFromTheMenu) {
+TEST_P(DemoDriving, ReturnsToTheTitleFromTheMenu) {
   constexpr int kAnswerYes = 1;
   test::PlayedRun r = Play({"BRIMWOLD_HEADLESS_COMMANDS=30:40002",
                             "BRIMWOLD_HEADLESS_ANSWERS=" + std::to_string(kAnswerYes),
@@ -144,7 +160,7 @@ TEST_F(DemoRun, ReturnsToTheTitleFromTheMenu) {
 // The same chosen while the story runs (started from the title's first button): the scenario's
 // run stops for it as for the game closing, and MAIN, ending after it, starts again all the same;
 // the title comes back and only its quit button ends the game.
-TEST_F(DemoRun, ReturnsToTheTitleFromTheStory) {
+TEST_P(DemoDriving, ReturnsToTheTitleFromTheStory) {
   constexpr int kAnswerYes = 1;
   test::PlayedRun r = Play({"BRIMWOLD_HEADLESS_COMMANDS=200:40002",
                             "BRIMWOLD_HEADLESS_ANSWERS=" + std::to_string(kAnswerYes),
@@ -156,6 +172,23 @@ TEST_F(DemoRun, ReturnsToTheTitleFromTheStory) {
       << "MAIN did not start again: the game ended instead";
   EXPECT_TRUE(r.hashes.contains(400)) << "no title after the return: " << r.errors;
   EXPECT_FALSE(r.hashes.contains(500)) << "the second title's quit button did not end the game";
+}
+
+// Each way out ends the game normally, the standing title still counting its frames: the
+// window closed, "Exit" (40003) chosen from the menu and answered "はい", the title's quit button.
+TEST_P(DemoDriving, EndsNormallyByEachWayOut) {
+  constexpr int kAnswerYes = 1;
+  const std::vector<std::vector<std::string>> waysOut = {
+      {"BRIMWOLD_HEADLESS_FRAMES=80"},
+      {"BRIMWOLD_HEADLESS_COMMANDS=80:40003",
+       "BRIMWOLD_HEADLESS_ANSWERS=" + std::to_string(kAnswerYes)},
+      {"BRIMWOLD_HEADLESS_HASHES=50", test::kQuitFromTitle},
+  };
+  for (const std::vector<std::string>& switches : waysOut) {
+    SCOPED_TRACE(switches.front());
+    const test::PlayedRun r = Play(switches);
+    EXPECT_EQ(r.status, 0) << r.errors;
+  }
 }
 
 TEST_F(DemoRun, AMalformedAppRecordStartsWithDefaults) {

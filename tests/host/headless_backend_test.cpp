@@ -171,6 +171,17 @@ TEST_F(HeadlessThread, AnotherThreadsFrameShowsAtTheNextPumpAndItsSendReachesGet
   EXPECT_EQ(sink->FramesShown(), 1u) << "a frame not yet shown is replaced";
   EXPECT_EQ(sink->LastFrame().bgra, second);
 
+  // The frame thread finds the window's sink itself, and a still screen's turn counts as a frame:
+  // scripted input waits for frames counted.
+  std::thread stillFrame([&] {
+    PresentationSink* found = GetPresentationSink(window_);
+    EXPECT_EQ(found, sink);
+    if (found) found->HandOverSame();
+  });
+  stillFrame.join();
+  (void)PeekMessage(&msg, HWND{}, 0, 0, PM_NOREMOVE);
+  EXPECT_EQ(sink->FramesShown(), 2u);
+
   // Another thread's send reaches the event thread waiting in GetMessage.
   g_messages.clear();
   LRESULT answer = -1;
