@@ -12,7 +12,8 @@
 // Before timing, each side's pass over a copy of the target is checked against the other's:
 // exactly, except alpha-over's colour within 1 per channel (pixman rounds the target's share by
 // 255ths, ours floors it by 256ths; ours leaves alpha 0 on the target, pixman's target has none).
-// Prints "ratio <name> <size>: <ours / peer throughput>" per pair.
+// Prints "ratio <name> <size>: <ours / peer throughput>" per pair, and "limit copy-vs-memcpy
+// <size>: ..." against the memcpy floor.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <pixman.h>
@@ -194,7 +195,7 @@ int main(int argc, char** argv) {
   bw::bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   using bw::bench::PrintSized;
-  PrintSized(reporter, "copy-vs-memcpy", "ours/copy", "peer/memcpy");
+  PrintSized(reporter, "copy-vs-memcpy", "ours/copy", "peer/memcpy", bw::bench::Against::kFloor);
   PrintSized(reporter, "copy-vs-pixman-src", "ours/copy", "peer/pixman_src");
   PrintSized(reporter, "fill", "ours/fill", "peer/pixman_fill");
   for (Alpha a : {Alpha::kRandom, Alpha::kSprite}) {

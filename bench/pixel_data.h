@@ -146,11 +146,19 @@ inline void RegisterSized(const std::string& side, const std::string& name,
 }
 
 // "ratio <label> <size>: ours/peer" for every size.
+// Against a floor (a memcpy of the same rows) the lines print as limits, not ratios.
+enum class Against { kPeer, kFloor };
+
 inline void PrintSized(const RatioReporter& reporter, const std::string& label,
-                       const std::string& ours, const std::string& peer) {
+                       const std::string& ours, const std::string& other,
+                       Against against = Against::kPeer) {
   for (int size : kSizes) {
     const std::string n = SizeName(size);
-    reporter.PrintRatio(label + ' ' + n, ours + '/' + n, peer + '/' + n);
+    if (against == Against::kFloor) {
+      reporter.PrintLimit(label + ' ' + n, ours + '/' + n, other + '/' + n);
+    } else {
+      reporter.PrintRatio(label + ' ' + n, ours + '/' + n, other + '/' + n);
+    }
   }
 }
 
